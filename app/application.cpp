@@ -1,0 +1,83 @@
+#include "app/application.h"
+
+#include "app/settingsfile.h"
+#include "core/appinfo.h"
+#include "i18n/texts.h"
+#include "platform/platform.h"
+#include "receiver/network.h"
+#include "ui/devicelistwindow.h"
+#include "ui/mainwindow.h"
+#include "ui/windowbinding.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QStandardPaths>
+
+namespace vantora {
+
+Application::Application(QString settingsPath, QObject* parent)
+    : QObject(parent)
+    , m_settingsPath(std::move(settingsPath))
+{
+}
+
+Application::~Application() = default;
+
+bool Application::Start()
+{
+    // Hidden windows must not end the event loop; the run ends only through
+    // the main window.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (platform::IgnoresSystemQuitRequests())
+        qApp->installEventFilter(this);
+
+    if (ProgramDir().isEmpty())
+        SetProgramDir(ComputeProgramDir(QCoreApplication::applicationFilePath(), QDir::currentPath()));
+    if (m_settingsPath.isEmpty())
+        m_settingsPath = ResolveSettingsPath(
+            ProgramDir(), QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+
+    m_devices.clear();
+    const SettingsContent saved = LoadSettings(m_settingsPath);
+    m_devices = saved.devices;
+
+    m_main = std::make_unique<MainWindow>();
+    m_deviceList = std::make_unique<DeviceListWindow>(m_main.get());
+    connect(m_main.get(), &MainWindow::closeRequested, this, &Application::Shutdown);
+
+    if (!InitializeNetwork()) {
+        m_main->ShowMessage(QStringLiteral("Can't initialize the network !"), MessageIcon::Stop);
+        return false;
+    }
+    ApplySettingsToWindows(*m_main, *m_deviceList, saved.settings, m_devices);
+
+    platform::InstallTerminationHandler(this, [this] { Shutdown(); });
+    // A desktop session that ends (logout) quits the application object
+    // without closing our window; the settings are saved all the same.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Application::Shutdown);
+
+    m_main->show();
+    return true;
+}
+
+void Application::Shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    SaveSettings(m_settingsPath, CollectSettings(*m_main, *m_deviceList), m_devices);
+    m_deviceList->hide();
+    m_main->hide();
+    emit finished();
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event)
+{
+    // The desktop's own quit requests (application menu, Dock) are refused.
+    if (event->type() == QEvent::Quit && watched == qApp)
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace vantora

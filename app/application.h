@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/deviceprofile.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+namespace vantora {
+
+class AboutWindow;
+class DeviceListWindow;
+class MainWindow;
+
+// The composition root: builds the windows from the settings file, hands the
+// windows' close requests to the right place and writes the settings back
+// when the run ends. Lives on the UI thread.
+class Application final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Application)
+
+public:
+    // `settingsPath` empty: the settings file beside the executable (or in the
+    // user's configuration folder when that folder is read-only).
+    explicit Application(QString settingsPath = QString(), QObject* parent = nullptr);
+    ~Application() override;
+
+    // Runs the start-up up to showing the main window. False when the program
+    // must end at once (networking unavailable); the settings file is then
+    // left untouched.
+    bool Start();
+
+    // The main window's close request: save the settings, close the windows,
+    // then finished(). Also what a termination request of the system does.
+    void Shutdown();
+
+    const QString& SettingsPath() const { return m_settingsPath; }
+    DeviceList& Devices() { return m_devices; }
+    MainWindow* Main() const { return m_main.get(); }
+    DeviceListWindow* DeviceListWin() const { return m_deviceList.get(); }
+
+signals:
+    // The run is over; the event loop should end with exit status 0.
+    void finished();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString m_settingsPath;
+    DeviceList m_devices;
+    std::unique_ptr<MainWindow> m_main;
+    std::unique_ptr<DeviceListWindow> m_deviceList;
+    bool m_shutDown = false;
+};
+
+} // namespace vantora

@@ -1,0 +1,272 @@
+#include "app/settingsfile.h"
+
+#include "i18n/texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+
+namespace vantora {
+
+namespace {
+
+constexpr char Bom[] = "\xEF\xBB\xBF";
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The leading decimal integer of a text, as C's strtoll reads it but
+// saturating instead of overflowing; 0 when the text does not start with one.
+std::int64_t LeadingInteger(const QString& text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        negative = text[i++] == QLatin1Char('-');
+    std::int64_t value = 0;
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+        const int digit = text[i].unicode() - '0';
+        if (value > (max - digit) / 10)
+            return negative ? std::numeric_limits<std::int64_t>::min() : max;
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+int LeadingInt(const QString& text)
+{
+    const std::int64_t value = LeadingInteger(text);
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                      std::numeric_limits<int>::max()));
+}
+
+// The keys the program reads; a group keeps only the first line of each.
+enum Key { KeyLanguage, KeyTimeout, KeySpeakAuto, KeySpeakTime, KeyVlcPath, KeyReceiver,
+           KeyName, KeyAddress, KeyUser, KeyPass, KeyWebPort, KeyVlcPort, KeyHttps, KeyCount };
+constexpr std::array<const char*, KeyCount> KeyNames = {
+    "Language", "Timeout", "SpeakAuto", "SpeakTime", "VLC-Path", "Receiver",
+    "Name", "Address", "User", "Pass", "WebPort", "VlcPort", "HTTPS"};
+
+using GroupValues = std::array<std::optional<QString>, KeyCount>;
+
+class Reader
+{
+public:
+    explicit Reader(const QByteArray& bytes)
+        : m_bytes(bytes)
+    {
+        if (bytes.size() > 2 && bytes.startsWith(Bom)) {
+            m_utf8 = true;
+            m_pos = 3;
+        }
+    }
+
+    SettingsContent Read()
+    {
+        while (m_pos < m_bytes.size())
+            ReadLine();
+        EndGroup();
+        return std::move(m_content);
+    }
+
+private:
+    QString Decode(qsizetype from, qsizetype to) const
+    {
+        const QByteArrayView part(m_bytes.constData() + from, to - from);
+        return m_utf8 ? QString::fromUtf8(part) : QString::fromLatin1(part);
+    }
+
+    void ReadLine()
+    {
+        const char* data = m_bytes.constData();
+        const qsizetype size = m_bytes.size();
+        while (m_pos < size && (data[m_pos] == '\n' || data[m_pos] == '\r'))
+            ++m_pos;
+        while (m_pos < size && IsBlank(data[m_pos]))
+            ++m_pos;
+        qsizetype end = m_pos;
+        while (end < size && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        const qsizetype start = m_pos;
+        m_pos = end;
+        if (start == end || data[start] == ';')
+            return;
+        if (data[start] == '[') {
+            qsizetype close = start + 1;
+            while (close < end && data[close] != ']')
+                ++close;
+            BeginGroup(Decode(start + 1, close));
+            return;
+        }
+        if (m_group == GroupKind::Ignored)
+            return;
+        // Delimiters are ASCII, so splitting the raw bytes is safe for UTF-8 too.
+        const char* equals = static_cast<const char*>(memchr(data + start, '=', end - start));
+        if (!equals)
+            return; // a line without "=" carries no value
+        qsizetype keyEnd = equals - data;
+        while (keyEnd > start && IsBlank(data[keyEnd - 1]))
+            --keyEnd;
+        qsizetype valueStart = (equals - data) + 1;
+        while (valueStart < end && IsBlank(data[valueStart]))
+            ++valueStart;
+        const qsizetype keyLength = keyEnd - start;
+        for (int key = 0; key < KeyCount; ++key) {
+            if (m_values[key] || keyLength != qsizetype(qstrlen(KeyNames[key])))
+                continue;
+            if (qstrnicmp(data + start, KeyNames[key], keyLength) == 0)
+                m_values[key] = Decode(valueStart, end);
+        }
+    }
+
+    void BeginGroup(const QString& name)
+    {
+        EndGroup();
+        m_values = {};
+        if (name == QLatin1String("Main"))
+            m_group = GroupKind::Main;
+        else if (name == QString::number(m_content.devices.size()))
+            m_group = GroupKind::Profile;
+        else
+            m_group = GroupKind::Ignored;
+    }
+
+    QString Value(Key key, const char* absent) const
+    {
+        return m_values[key] ? *m_values[key] : QString::fromUtf8(absent);
+    }
+
+    void EndGroup()
+    {
+        if (m_group == GroupKind::Main) {
+            AppSettings& s = m_content.settings;
+            s.Receiver = LeadingInt(Value(KeyReceiver, ""));
+            s.Timeout = LeadingInt(Value(KeyTimeout, "3"));
+            s.Language = Value(KeyLanguage, "Deutsch");
+            s.SpeakAuto = LeadingInt(Value(KeySpeakAuto, "3"));
+            s.SpeakTime = LeadingInt(Value(KeySpeakTime, ""));
+            s.VlcPath = Value(KeyVlcPath, "");
+        } else if (m_group == GroupKind::Profile) {
+            DeviceProfile p;
+            p.Name = Value(KeyName, "");
+            p.Address = Value(KeyAddress, "");
+            p.User = Value(KeyUser, "");
+            p.Pass = Value(KeyPass, "");
+            p.WebPort = Value(KeyWebPort, "80");
+            p.HTTPS = LeadingInteger(Value(KeyHttps, ""));
+            p.VlcPort = Value(KeyVlcPort, "8001");
+            m_content.devices.append(std::move(p));
+        }
+        m_group = GroupKind::Ignored;
+    }
+
+    enum class GroupKind { Ignored, Main, Profile };
+
+    const QByteArray& m_bytes;
+    qsizetype m_pos = 0;
+    bool m_utf8 = false;
+    GroupKind m_group = GroupKind::Ignored;
+    GroupValues m_values;
+    SettingsContent m_content;
+};
+
+// A value must stay on its key's line.
+QByteArray OneLine(const QString& value)
+{
+    QByteArray bytes = value.toUtf8();
+    bytes.replace('\n', ' ');
+    bytes.replace('\r', ' ');
+    return bytes;
+}
+
+void AppendKey(QByteArray& out, const char* key, const QByteArray& value)
+{
+    out += key;
+    out += " = ";
+    out += value;
+    out += '\n';
+}
+
+} // namespace
+
+SettingsContent ParseSettings(const QByteArray& bytes)
+{
+    return Reader(bytes).Read();
+}
+
+QByteArray FormatSettings(const AppSettings& settings, const DeviceList& devices)
+{
+    QByteArray out;
+    out += Bom;
+    out += '\n';
+    out += "[Main]\n";
+    AppendKey(out, "Language", OneLine(settings.Language));
+    AppendKey(out, "Timeout", QByteArray::number(settings.Timeout));
+    AppendKey(out, "SpeakAuto", settings.SpeakAuto != 0 ? "1" : "0");
+    AppendKey(out, "SpeakTime", QByteArray::number(settings.SpeakTime));
+    AppendKey(out, "VLC-Path", OneLine(settings.VlcPath));
+    if (devices.isEmpty() || devices.first().Name.isEmpty())
+        return out;
+    AppendKey(out, "Receiver", QByteArray::number(settings.Receiver));
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        const DeviceProfile& p = devices[i];
+        out += '[' + QByteArray::number(i) + "]\n";
+        AppendKey(out, "Name", OneLine(p.Name));
+        AppendKey(out, "Address", OneLine(p.Address));
+        AppendKey(out, "User", OneLine(p.User));
+        AppendKey(out, "Pass", OneLine(p.Pass));
+        AppendKey(out, "WebPort", OneLine(p.WebPort));
+        AppendKey(out, "VlcPort", OneLine(p.VlcPort));
+        AppendKey(out, "HTTPS", QByteArray::number(qint64(p.HTTPS)));
+    }
+    return out;
+}
+
+QString ResolveSettingsPath(const QString& programDir, const QString& userConfigDir)
+{
+    const QFileInfo dir(programDir);
+    if (dir.isDir() && dir.isWritable())
+        return programDir + QLatin1String(SettingsFileName);
+    QString configDir = userConfigDir;
+    if (!configDir.endsWith(QLatin1Char('/')))
+        configDir += QLatin1Char('/');
+    return configDir + QLatin1String(SettingsFileName);
+}
+
+SettingsContent LoadSettings(const QString& path)
+{
+    SettingsContent content;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        content = ParseSettings(file.readAll());
+    if (!IsKnownLanguage(content.settings.Language))
+        content.settings.Language = QStringLiteral("Deutsch");
+    LoadTexts(content.settings.Language);
+    return content;
+}
+
+bool SaveSettings(const QString& path, const AppSettings& settings, const DeviceList& devices)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray bytes = FormatSettings(settings, devices);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace vantora

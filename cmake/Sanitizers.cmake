@@ -1,0 +1,5 @@
+if(VANTORA_SANITIZE)
+  string(REPLACE ";" "," _vantora_san "${VANTORA_SANITIZE}")
+  add_compile_options(-fsanitize=${_vantora_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${_vantora_san})
+endif()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace vantora {
+
+enum class MessageIcon { Information, Caution, Stop };
+
+// What the operations outside the windows may do to the user. The windows
+// implement it; tests answer it from a script. Message boxes and questions carry
+// the title "Vantora".
+class UserView
+{
+public:
+    virtual ~UserView() = default;
+
+    // Two blanks and the text into the main window's status bar. Safe from any thread.
+    virtual void SetStatusText(const QString& text) = 0;
+
+    // A message box with an OK button. UI thread only.
+    virtual void ShowMessage(const QString& text, MessageIcon icon) = 0;
+
+    // A Yes/No question; true for Yes. UI thread only.
+    virtual bool AskQuestion(const QString& text, MessageIcon icon) = 0;
+};
+
+} // namespace vantora

@@ -1,0 +1,43 @@
+#include "platform/platform.h"
+
+// For systems without a port: everything builds, nothing outside is started.
+namespace vantora::platform {
+
+std::optional<Command> SpeechCommand(const QString&)
+{
+    return std::nullopt;
+}
+
+Command OpenUrlCommand(const QString& url)
+{
+    return Command{QString(), {url}};
+}
+
+Command VlcCommand(const QString& vlcPath, const QString& url)
+{
+    return Command{vlcPath, {url}};
+}
+
+QString VlcSearchDirectory()
+{
+    return QString();
+}
+
+QString VlcSearchFilter()
+{
+    return QString();
+}
+
+QString DisplayProblem()
+{
+    return QString();
+}
+
+void InstallTerminationHandler(QObject*, std::function<void()>) {}
+
+bool IgnoresSystemQuitRequests()
+{
+    return false;
+}
+
+} // namespace vantora::platform

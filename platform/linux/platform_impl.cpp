@@ -1,0 +1,92 @@
+#include "platform/platform.h"
+
+#include <QDir>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vantora::platform {
+
+std::optional<Command> SpeechCommand(const QString& text)
+{
+    QString program = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
+    if (program.isEmpty())
+        program = QStandardPaths::findExecutable(QStringLiteral("spd-say"));
+    if (program.isEmpty())
+        return std::nullopt;
+    return Command{program, text.split(QLatin1Char(' '), Qt::SkipEmptyParts)};
+}
+
+Command OpenUrlCommand(const QString& url)
+{
+    return Command{QStringLiteral("xdg-open"), {url}};
+}
+
+Command VlcCommand(const QString& vlcPath, const QString& url)
+{
+    // On Linux the path chosen by the user is the player program itself.
+    return Command{vlcPath, {url}};
+}
+
+QString VlcSearchDirectory()
+{
+    return QStringLiteral("/usr/bin");
+}
+
+QString VlcSearchFilter()
+{
+    return QString();
+}
+
+QString DisplayProblem()
+{
+    // Qt picks xcb or wayland from these; without either it aborts with a
+    // toolkit message that tells the user nothing useful.
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY")
+        || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        return QString();
+    return QStringLiteral(
+        "Vantora needs a graphical desktop and none was found (DISPLAY is not set); "
+        "start it from a desktop session, or without one as: xvfb-run -a ./build/dev/app/vantora");
+}
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here: wake the UI thread.
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[0], &byte, 1);
+}
+} // namespace
+
+void InstallTerminationHandler(QObject* context, std::function<void()> onTerminate)
+{
+    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [onTerminate = std::move(onTerminate)] {
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(g_signalPipe[1], &byte, 1);
+        onTerminate();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+bool IgnoresSystemQuitRequests()
+{
+    return false;
+}
+
+} // namespace vantora::platform

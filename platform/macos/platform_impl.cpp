@@ -1,0 +1,51 @@
+#include "platform/platform.h"
+
+#include <QFileInfo>
+
+namespace vantora::platform {
+
+std::optional<Command> SpeechCommand(const QString& text)
+{
+    const QString say = QStringLiteral("/usr/bin/say");
+    if (!QFileInfo::exists(say))
+        return std::nullopt;
+    return Command{say, text.split(QLatin1Char(' '), Qt::SkipEmptyParts)};
+}
+
+Command OpenUrlCommand(const QString& url)
+{
+    return Command{QStringLiteral("open"), {url}};
+}
+
+Command VlcCommand(const QString& vlcPath, const QString& url)
+{
+    return Command{QStringLiteral("open"), {QStringLiteral("-a"), vlcPath, url}};
+}
+
+QString VlcSearchDirectory()
+{
+    return QStringLiteral("/Applications");
+}
+
+QString VlcSearchFilter()
+{
+    return QStringLiteral("*.app");
+}
+
+QString DisplayProblem()
+{
+    return QString();
+}
+
+void InstallTerminationHandler(QObject*, std::function<void()>)
+{
+    // The Dock's and the application menu's quit requests are refused: the
+    // program ends only through its main window.
+}
+
+bool IgnoresSystemQuitRequests()
+{
+    return true;
+}
+
+} // namespace vantora::platform

@@ -1,0 +1,1 @@
+// Filled by the operations of this library.
