@@ -22,6 +22,10 @@ public:
 
     // A Yes/No question; true for Yes. UI thread only.
     virtual bool AskQuestion(const QString& text, MessageIcon icon) = 0;
+
+    // Puts the current language's "Connect" on the Connect/Stop button. Safe
+    // from any thread.
+    virtual void ShowConnectCaption() = 0;
 };
 
 } // namespace vantora

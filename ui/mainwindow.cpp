@@ -56,6 +56,11 @@ bool MainWindow::AskQuestion(const QString& text, MessageIcon icon)
     return question.exec() == QMessageBox::Yes;
 }
 
+void MainWindow::ShowConnectCaption()
+{
+    // The Connect/Stop button arrives with the window's full layout.
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The application ends the run itself once the settings are saved.

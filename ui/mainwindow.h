@@ -26,6 +26,7 @@ public:
     QString StatusText() const;
     void ShowMessage(const QString& text, MessageIcon icon) override;
     bool AskQuestion(const QString& text, MessageIcon icon) override;
+    void ShowConnectCaption() override;
 
 signals:
     void closeRequested();

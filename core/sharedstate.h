@@ -1,0 +1,29 @@
+#pragma once
+
+#include <atomic>
+
+namespace vantora {
+
+class UserView;
+
+// The flags through which the UI thread, the measuring loop and the speech
+// loop meet. Written and read without locks, hence atomic; a loop's start
+// guard is a compare-and-swap on its running flag.
+struct SharedState
+{
+    std::atomic<int> MeasureStop{0};
+    std::atomic<int> MeasureRunning{0};
+    std::atomic<int> SpeechMuted{0};
+    std::atomic<int> SpeechRunning{0};
+    std::atomic<int> SnrPercent{0};
+};
+
+// The process's one set of flags.
+SharedState& Shared();
+
+// Asks the measuring loop to end (it does at its next pass) and puts the
+// current language's "Connect" back on the Connect/Stop button. Does not wait.
+// Safe from any thread; `view` may be null where no window exists (tests).
+void StopMeasuring(UserView* view);
+
+} // namespace vantora
