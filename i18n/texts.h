@@ -111,7 +111,7 @@ enum TextKey : int {
 
 // The four language names, used as they stand in the settings file, the
 // language menu and the status bar.
-inline constexpr const char* LanguageNames[] = {"Deutsch", "English", "Spanish", "Turkish"};
+inline constexpr const char* LanguageNames[] = { "Deutsch", "English", "Spanish", "Turkish" };
 
 // The current wording of `key`. Safe from any thread: the current language is
 // switched atomically between four immutable tables.
@@ -126,5 +126,9 @@ QString CurrentLanguage();
 
 // True when `language` is exactly one of the four names.
 bool IsKnownLanguage(const QString& language);
+
+// The language after `language` in the cycle Deutsch, English, Spanish,
+// Turkish, Deutsch; empty when `language` is none of the four names.
+QString NextLanguage(const QString& language);
 
 } // namespace vantora

@@ -1,0 +1,164 @@
+#include "i18n/texts.h"
+
+#include <QSet>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+using namespace vantora;
+
+class TestTexts final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { LoadTexts(QStringLiteral("Deutsch")); }
+
+    void wording_data();
+    void wording();
+    void everyEntryFilledInEveryLanguage();
+    void unknownLanguageChangesNothing_data();
+    void unknownLanguageChangesNothing();
+    void cycleVisitsAllFourAndReturns();
+    void readableWhileLanguageSwitches();
+};
+
+void TestTexts::wording_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+
+    auto row = [](const char* language, TextKey key, const QString& expected) {
+        QTest::addRow("%s/%d", language, int(key)) << QString::fromLatin1(language) << int(key) << expected;
+    };
+    // Blanks before "!" and "?", leading and trailing blanks, and the exact
+    // spacing of the few texts that differ between languages.
+    row("English", TextConnect, QStringLiteral("Connect"));
+    row("Deutsch", TextConnect, QStringLiteral("Verbinden"));
+    row("Spanish", TextConnect, QStringLiteral("Conectar"));
+    row("Turkish", TextConnect, QStringLiteral("Bağlan"));
+    row("Turkish", TextStop, QStringLiteral("Durdurmak"));
+    row("English", TextNotReachable, QStringLiteral(" not reachable !"));
+    row("Deutsch", TextNotReachable, QStringLiteral(" ist nicht erreichbar !"));
+    row("English", TextCurrentChannel, QStringLiteral("Current Channel: "));
+    row("Spanish", TextCurrentChannel, QStringLiteral("Estación actual:"));
+    row("Spanish", TextGeneral, QStringLiteral("En general "));
+    row("English", TextUpdateServerUnavailable, QStringLiteral("Updateserver is not available    :-("));
+    row("Deutsch", TextUpdateServerUnavailable, QStringLiteral("Updateserver ist nicht erreichbar :-("));
+    row("Turkish", TextUpdateServerUnavailable, QStringLiteral("Güncelleme sunucusu kullanılamıyor    :-("));
+    row("English", TextNetworkInitFailed, QStringLiteral("Can't initialize the network !"));
+    row("Spanish", TextChooseEntry, QStringLiteral("¡Elija una entrada de la lista de dispositivos!"));
+    row("English", TextStandbySwitchOnQuestion,
+        QStringLiteral("Receiver in standby mode, should it be turned on?"));
+    row("Deutsch", TextUserTip, QStringLiteral("Benutzername (Optional)"));
+    row("Turkish", TextSave, QStringLiteral("Save"));
+    row("English", TextShutdownQuestion,
+        QStringLiteral(
+            "Box shutdown ?\r\n\r\nThen no connection is possible,\r\n the box must be started suburb !"));
+    row("English", TextAboutText,
+        QStringLiteral("A tool for setting the SAT mirror, with an Enigma2 receiver.\r\n"
+                       "More information in the online help."));
+    row("English", TextHotkeys1,
+        QStringLiteral("[F01]\tHelp\r\n[F02]\tZap\r\n[F03]\tStreaming\r\n[F04]\tZap & streaming\r\n"
+                       "[F05]\tSettings\r\n"));
+    row("Deutsch", TextHotkeys2,
+        QStringLiteral("[F06]\tSprache umstellen\r\n[F08]\tBoxinfo\r\n[F09]\tSprachausgabe ein\r\n"
+                       "[F10]\tSprachausgabe aus\r\n[F12]\tWebinterface öffnen\r\n"));
+    for (const char* language : LanguageNames)
+        row(language, TextAboutTitle, QStringLiteral("Vantora 18.4    (Build: 0820)"));
+}
+
+void TestTexts::wording()
+{
+    QFETCH(QString, language);
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    LoadTexts(language);
+    QCOMPARE(CurrentLanguage(), language);
+    QCOMPARE(Text(TextKey(key)), expected);
+}
+
+void TestTexts::everyEntryFilledInEveryLanguage()
+{
+    for (const char* language : LanguageNames) {
+        LoadTexts(QLatin1String(language));
+        for (int key = 0; key < TextKeyCount; ++key)
+            QVERIFY2(
+                !Text(TextKey(key)).isEmpty(), qPrintable(QStringLiteral("%1 %2").arg(language).arg(key)));
+        // The licence note: two lines ended by CR LF and a closing line.
+        const QStringList lines = Text(TextLicenseText).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(!lines.last().isEmpty());
+    }
+    // The languages really differ: a slip that repeats one column would show here.
+    QSet<QString> connects;
+    for (const char* language : LanguageNames) {
+        LoadTexts(QLatin1String(language));
+        connects.insert(Text(TextConnect) + Text(TextLicenseText));
+    }
+    QCOMPARE(connects.size(), 4);
+}
+
+void TestTexts::unknownLanguageChangesNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("wrong case") << QStringLiteral("turkish");
+    QTest::newRow("trailing blank") << QStringLiteral("English ");
+    QTest::newRow("other") << QStringLiteral("Français");
+}
+
+void TestTexts::unknownLanguageChangesNothing()
+{
+    QFETCH(QString, name);
+    LoadTexts(QStringLiteral("Spanish"));
+    LoadTexts(name);
+    QCOMPARE(CurrentLanguage(), QStringLiteral("Spanish"));
+    QCOMPARE(Text(TextLoad), QStringLiteral("Tienda"));
+    QVERIFY(!IsKnownLanguage(name));
+    QVERIFY(NextLanguage(name).isEmpty());
+}
+
+void TestTexts::cycleVisitsAllFourAndReturns()
+{
+    QString language = QStringLiteral("Deutsch");
+    QStringList seen;
+    for (int i = 0; i < 4; ++i) {
+        language = NextLanguage(language);
+        seen << language;
+    }
+    QCOMPARE(seen, (QStringList { "English", "Spanish", "Turkish", "Deutsch" }));
+}
+
+void TestTexts::readableWhileLanguageSwitches()
+{
+    // A worker reads the table while the UI thread switches languages; every
+    // read must be one complete wording of one of the four languages.
+    QSet<QString> allowed;
+    for (const char* language : LanguageNames) {
+        LoadTexts(QLatin1String(language));
+        allowed.insert(Text(TextConnect));
+    }
+    std::atomic<bool> stop { false };
+    std::atomic<int> bad { 0 };
+    std::atomic<int> reads { 0 };
+    QThread* reader = QThread::create([&] {
+        while (!stop.load()) {
+            if (!allowed.contains(Text(TextConnect)))
+                bad.fetch_add(1);
+            reads.fetch_add(1);
+        }
+    });
+    reader->start();
+    for (int i = 0; i < 2000 || reads.load() == 0; ++i)
+        LoadTexts(QLatin1String(LanguageNames[i % 4]));
+    stop.store(true);
+    reader->wait();
+    delete reader;
+    QCOMPARE(bad.load(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestTexts)
+#include "test_texts.moc"
