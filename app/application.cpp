@@ -19,8 +19,7 @@ namespace vantora {
 Application::Application(QString settingsPath, QObject* parent)
     : QObject(parent)
     , m_settingsPath(std::move(settingsPath))
-{
-}
+{ }
 
 Application::~Application() = default;
 

@@ -19,8 +19,9 @@ int main(int argc, char** argv)
     vantora::Application vantoraApp;
     if (!vantoraApp.Start())
         return 0;
-    QObject::connect(&vantoraApp, &vantora::Application::finished, &application,
-                     [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QObject::connect(
+        &vantoraApp, &vantora::Application::finished, &application, [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
     QApplication::exec();
 
     // The measuring and speech threads may still be inside a request or a

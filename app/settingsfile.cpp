@@ -45,16 +45,29 @@ std::int64_t LeadingInteger(const QString& text)
 int LeadingInt(const QString& text)
 {
     const std::int64_t value = LeadingInteger(text);
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                      std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // The keys the program reads; a group keeps only the first line of each.
-enum Key { KeyLanguage, KeyTimeout, KeySpeakAuto, KeySpeakTime, KeyVlcPath, KeyReceiver,
-           KeyName, KeyAddress, KeyUser, KeyPass, KeyWebPort, KeyVlcPort, KeyHttps, KeyCount };
-constexpr std::array<const char*, KeyCount> KeyNames = {
-    "Language", "Timeout", "SpeakAuto", "SpeakTime", "VLC-Path", "Receiver",
-    "Name", "Address", "User", "Pass", "WebPort", "VlcPort", "HTTPS"};
+enum Key {
+    KeyLanguage,
+    KeyTimeout,
+    KeySpeakAuto,
+    KeySpeakTime,
+    KeyVlcPath,
+    KeyReceiver,
+    KeyName,
+    KeyAddress,
+    KeyUser,
+    KeyPass,
+    KeyWebPort,
+    KeyVlcPort,
+    KeyHttps,
+    KeyCount
+};
+constexpr std::array<const char*, KeyCount> KeyNames = { "Language", "Timeout", "SpeakAuto", "SpeakTime",
+    "VLC-Path", "Receiver", "Name", "Address", "User", "Pass", "WebPort", "VlcPort", "HTTPS" };
 
 using GroupValues = std::array<std::optional<QString>, KeyCount>;
 
@@ -258,7 +271,9 @@ bool SaveSettings(const QString& path, const AppSettings& settings, const Device
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (full disk, size limit) shows here
+    // instead of being lost in a buffered flush that still commits.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = FormatSettings(settings, devices);

@@ -9,8 +9,8 @@ namespace vantora {
 // them back as this record when the file is written.
 struct AppSettings
 {
-    QString Language;  // "Deutsch", "English", "Spanish" or "Turkish"
-    int Timeout = 0;   // connection time-out in seconds
+    QString Language; // "Deutsch", "English", "Spanish" or "Turkish"
+    int Timeout = 0; // connection time-out in seconds
     int SpeakAuto = 0; // speech starts with measuring when not 0
     int SpeakTime = 0; // pause in seconds between two spoken values
     QString VlcPath;

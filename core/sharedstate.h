@@ -11,11 +11,11 @@ class UserView;
 // guard is a compare-and-swap on its running flag.
 struct SharedState
 {
-    std::atomic<int> MeasureStop{0};
-    std::atomic<int> MeasureRunning{0};
-    std::atomic<int> SpeechMuted{0};
-    std::atomic<int> SpeechRunning{0};
-    std::atomic<int> SnrPercent{0};
+    std::atomic<int> MeasureStop { 0 };
+    std::atomic<int> MeasureRunning { 0 };
+    std::atomic<int> SpeechMuted { 0 };
+    std::atomic<int> SpeechRunning { 0 };
+    std::atomic<int> SnrPercent { 0 };
 };
 
 // The process's one set of flags.

@@ -20,7 +20,7 @@ public:
 };
 
 RealProcessStarter g_realStarter;
-std::atomic<ProcessStarter*> g_starter{&g_realStarter};
+std::atomic<ProcessStarter*> g_starter { &g_realStarter };
 
 } // namespace
 

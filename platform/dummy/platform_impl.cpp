@@ -10,12 +10,12 @@ std::optional<Command> SpeechCommand(const QString&)
 
 Command OpenUrlCommand(const QString& url)
 {
-    return Command{QString(), {url}};
+    return Command { QString(), { url } };
 }
 
 Command VlcCommand(const QString& vlcPath, const QString& url)
 {
-    return Command{vlcPath, {url}};
+    return Command { vlcPath, { url } };
 }
 
 QString VlcSearchDirectory()
@@ -33,7 +33,8 @@ QString DisplayProblem()
     return QString();
 }
 
-void InstallTerminationHandler(QObject*, std::function<void()>) {}
+void InstallTerminationHandler(QObject*, std::function<void()>)
+{ }
 
 bool IgnoresSystemQuitRequests()
 {

@@ -19,18 +19,18 @@ std::optional<Command> SpeechCommand(const QString& text)
         program = QStandardPaths::findExecutable(QStringLiteral("spd-say"));
     if (program.isEmpty())
         return std::nullopt;
-    return Command{program, text.split(QLatin1Char(' '), Qt::SkipEmptyParts)};
+    return Command { program, text.split(QLatin1Char(' '), Qt::SkipEmptyParts) };
 }
 
 Command OpenUrlCommand(const QString& url)
 {
-    return Command{QStringLiteral("xdg-open"), {url}};
+    return Command { QStringLiteral("xdg-open"), { url } };
 }
 
 Command VlcCommand(const QString& vlcPath, const QString& url)
 {
     // On Linux the path chosen by the user is the player program itself.
-    return Command{vlcPath, {url}};
+    return Command { vlcPath, { url } };
 }
 
 QString VlcSearchDirectory()
@@ -56,7 +56,7 @@ QString DisplayProblem()
 }
 
 namespace {
-int g_signalPipe[2] = {-1, -1};
+int g_signalPipe[2] = { -1, -1 };
 
 void OnTerminationSignal(int)
 {

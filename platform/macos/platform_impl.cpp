@@ -9,17 +9,17 @@ std::optional<Command> SpeechCommand(const QString& text)
     const QString say = QStringLiteral("/usr/bin/say");
     if (!QFileInfo::exists(say))
         return std::nullopt;
-    return Command{say, text.split(QLatin1Char(' '), Qt::SkipEmptyParts)};
+    return Command { say, text.split(QLatin1Char(' '), Qt::SkipEmptyParts) };
 }
 
 Command OpenUrlCommand(const QString& url)
 {
-    return Command{QStringLiteral("open"), {url}};
+    return Command { QStringLiteral("open"), { url } };
 }
 
 Command VlcCommand(const QString& vlcPath, const QString& url)
 {
-    return Command{QStringLiteral("open"), {QStringLiteral("-a"), vlcPath, url}};
+    return Command { QStringLiteral("open"), { QStringLiteral("-a"), vlcPath, url } };
 }
 
 QString VlcSearchDirectory()

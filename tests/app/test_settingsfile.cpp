@@ -1,5 +1,371 @@
 #include "app/settingsfile.h"
+#include "core/appinfo.h"
+#include "i18n/texts.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
-class TestSettingsFile : public QObject { Q_OBJECT private slots: void placeholder() {} };
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace vantora;
+
+namespace {
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// One line per receiver, so a table row can state a whole list.
+QStringList DescribeDevices(const DeviceList& devices)
+{
+    QStringList lines;
+    for (const DeviceProfile& p : devices)
+        lines << QStringList { p.Name, p.Address, p.User, p.Pass, p.WebPort, p.VlcPort,
+            QString::number(p.HTTPS) }
+                     .join(QLatin1Char('|'));
+    return lines;
+}
+
+QString DescribeMain(const AppSettings& s)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5|%6")
+        .arg(s.Language)
+        .arg(s.Timeout)
+        .arg(s.SpeakAuto)
+        .arg(s.SpeakTime)
+        .arg(s.VlcPath)
+        .arg(s.Receiver);
+}
+
+SettingsContent GoldenContent()
+{
+    SettingsContent c;
+    c.settings = AppSettings { QStringLiteral("English"), 3, 1, 5, QStringLiteral("/usr/bin/vlc"), 0 };
+    DeviceProfile a;
+    a.Name = QStringLiteral("Living room");
+    a.Address = QStringLiteral("192.0.2.10");
+    a.User = QStringLiteral("root");
+    a.Pass = QStringLiteral("s3cret ");
+    DeviceProfile b;
+    b.Name = QStringLiteral("Dachboden ü");
+    b.Address = QStringLiteral("box.example");
+    b.WebPort = QStringLiteral("443");
+    b.HTTPS = 1;
+    c.devices = { a, b };
+    return c;
+}
+
+} // namespace
+
+class TestSettingsFile final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesTheExactLayout();
+    void withoutNamedFirstReceiverWritesOnlyMainKeys();
+    void readingSyntax_data();
+    void readingSyntax();
+    void profileGroupsMustBeNumberedInOrder_data();
+    void profileGroupsMustBeNumberedInOrder();
+    void latin1WithCrLfIsWrittenBackAsUtf8();
+    void savedLanguageChoosesTheTexts_data();
+    void savedLanguageChoosesTheTexts();
+    void absentFileGivesDefaults();
+    void hostileFilesAreReadWithoutHarm_data();
+    void hostileFilesAreReadWithoutHarm();
+    void saveIsOwnerOnlyAndLeavesNoTemporaryFile();
+    void failedSaveKeepsTheOldFile();
+    void programDirRules_data();
+    void programDirRules();
+    void settingsPathFallsBackWhenProgramDirIsReadOnly();
+};
+
+void TestSettingsFile::writesTheExactLayout()
+{
+    const SettingsContent golden = GoldenContent();
+    const QByteArray expected = ReadFile(QStringLiteral(VANTORA_TEST_DATA_DIR "/golden.ini"));
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(FormatSettings(golden.settings, golden.devices), expected);
+    QCOMPARE(ParseSettings(expected), golden);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Vantora.ini"));
+    QVERIFY(SaveSettings(path, golden.settings, golden.devices));
+    QCOMPARE(ReadFile(path), expected);
+}
+
+void TestSettingsFile::withoutNamedFirstReceiverWritesOnlyMainKeys()
+{
+    const AppSettings settings { QStringLiteral("Deutsch"), 20, 0, 10, QString(), 2 };
+    const QByteArray mainOnly = "\xEF\xBB\xBF\n[Main]\nLanguage = Deutsch\nTimeout = 20\nSpeakAuto = 0\n"
+                                "SpeakTime = 10\nVLC-Path = \n";
+    QCOMPARE(FormatSettings(settings, {}), mainOnly);
+    DeviceProfile unnamed;
+    unnamed.Address = QStringLiteral("192.0.2.1");
+    QCOMPARE(FormatSettings(settings, { unnamed }), mainOnly);
+
+    // A checked autostart box of any value is written as 1; a value cannot
+    // break out of its line.
+    AppSettings odd = settings;
+    odd.SpeakAuto = 3;
+    odd.VlcPath = QStringLiteral("/opt/v\nlc");
+    QVERIFY(FormatSettings(odd, {}).contains("SpeakAuto = 1\nSpeakTime = 10\nVLC-Path = /opt/v lc\n"));
+}
+
+void TestSettingsFile::readingSyntax_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("main"); // Language|Timeout|SpeakAuto|SpeakTime|VLC-Path|Receiver
+    QTest::addColumn<QStringList>("devices");
+
+    const QString noMain = QStringLiteral("|0|0|0||0");
+    QTest::newRow("empty") << QByteArray() << noMain << QStringList();
+    QTest::newRow("main without keys takes the defaults")
+        << QByteArray("[Main]\n") << QStringLiteral("Deutsch|3|3|0||0") << QStringList();
+    QTest::newRow("profile without keys takes the defaults")
+        << QByteArray("[0]") << noMain << QStringList { QStringLiteral("||||80|8001|0") };
+    QTest::newRow("blanks, comments, CR LF runs, junk after ]") << QByteArray(
+        "\r\n\r\n  ; comment\n\t[Main] trailing\r\n   Timeout\t =\t 7\r\r\n;Language = English\n"
+        "  Language=Spanish\n") << QStringLiteral("Spanish|7|3|0||0")
+                                                                << QStringList();
+    QTest::newRow("keys ignore case, first line wins, keys before a group are never read")
+        << QByteArray("Timeout = 9\n[Main]\ntimeout = 4\nTIMEOUT = 5\nvlc-path = /usr/bin/vlc\n")
+        << QStringLiteral("Deutsch|4|3|0|/usr/bin/vlc|0") << QStringList();
+    QTest::newRow("group names are exact")
+        << QByteArray("[main]\nTimeout = 9\n[Main ]\nTimeout = 8\n") << noMain << QStringList();
+    QTest::newRow("second Main group overwrites with its defaults")
+        << QByteArray("[Main]\nTimeout = 9\nLanguage = English\n[Main]\nSpeakTime = 4\n")
+        << QStringLiteral("Deutsch|3|3|4||0") << QStringList();
+    QTest::newRow("value keeps its trailing blank, empty Pass is empty")
+        << QByteArray("[0]\nName = Box \nPass =\nUser = =x\nHTTPS = 1\n") << noMain
+        << QStringList { QStringLiteral("Box ||=x||80|8001|1") };
+    QTest::newRow("numbers: leading integer, signs, junk, overflow saturates")
+        << QByteArray(
+               "[Main]\nTimeout = 12abc\nSpeakAuto = -4\nSpeakTime = x5\n"
+               "Receiver = 99999999999999999999\n[0]\nHTTPS = yes\n[1]\nHTTPS = -99999999999999999999\n")
+        << QStringLiteral("Deutsch|12|-4|0||2147483647")
+        << QStringList { QStringLiteral("||||80|8001|0"),
+               QStringLiteral("||||80|8001|-9223372036854775808") };
+    QTest::newRow("line without equals sign carries no value")
+        << QByteArray("[Main]\nTimeout\nTimeout = 6\nkey only\n") << QStringLiteral("Deutsch|6|3|0||0")
+        << QStringList();
+    QTest::newRow("unterminated group header")
+        << QByteArray("[Main\nTimeout = 6\n[0") << QStringLiteral("Deutsch|6|3|0||0")
+        << QStringList { QStringLiteral("||||80|8001|0") };
+    QTest::newRow("UTF-8 after the mark") << QByteArray("\xEF\xBB\xBF\n[0]\nName = Küche \xE2\x82\xAC\n")
+                                          << noMain << QStringList { QStringLiteral("Küche €||||80|8001|0") };
+    QTest::newRow("truncated mark is Latin-1 text") << QByteArray("\xEF\xBB") << noMain << QStringList();
+    QTest::newRow("mark without a line feed") << QByteArray("\xEF\xBB\xBF[Main]\nTimeout = 5")
+                                              << QStringLiteral("Deutsch|5|3|0||0") << QStringList();
+    QTest::newRow("NUL bytes stay inside the value") << QByteArray("[0]\nName = a\0b\n",
+        14) << noMain << QStringList { QStringLiteral("a") + QChar(0) + QStringLiteral("b||||80|8001|0") };
+}
+
+void TestSettingsFile::readingSyntax()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, main);
+    QFETCH(QStringList, devices);
+    const SettingsContent content = ParseSettings(file);
+    QCOMPARE(DescribeMain(content.settings), main);
+    QCOMPARE(DescribeDevices(content.devices), devices);
+}
+
+void TestSettingsFile::profileGroupsMustBeNumberedInOrder_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("0 2 1") << QByteArray("[0]\nName=a\n[2]\nName=c\n[1]\nName=b\n")
+                           << QStringList { QStringLiteral("a"), QStringLiteral("b") };
+    QTest::newRow("1 before 0") << QByteArray("[1]\nName=b\n[0]\nName=a\n")
+                                << QStringList { QStringLiteral("a") };
+    QTest::newRow("0 repeated") << QByteArray("[0]\nName=a\n[0]\nName=x\n[1]\nName=b\n")
+                                << QStringList { QStringLiteral("a"), QStringLiteral("b") };
+    QTest::newRow("leading zero is another name")
+        << QByteArray("[0]\nName=a\n[01]\nName=b\n") << QStringList { QStringLiteral("a") };
+}
+
+void TestSettingsFile::profileGroupsMustBeNumberedInOrder()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, names);
+    QStringList got;
+    for (const DeviceProfile& p : ParseSettings(file).devices)
+        got << p.Name;
+    QCOMPARE(got, names);
+}
+
+void TestSettingsFile::latin1WithCrLfIsWrittenBackAsUtf8()
+{
+    const QByteArray latin1 = "[Main]\r\nLanguage = English\r\nVLC-Path = /opt/Vid\xE9o\r\nReceiver = 0\r\n"
+                              "[0]\r\nName = Gr\xFC\xDF Gott\r\nAddress = 192.0.2.7\r\n";
+    const SettingsContent content = ParseSettings(latin1);
+    QCOMPARE(content.settings.VlcPath, QStringLiteral("/opt/Vidéo"));
+    QCOMPARE(content.devices.value(0).Name, QStringLiteral("Grüß Gott"));
+    const QByteArray written = FormatSettings(content.settings, content.devices);
+    QVERIFY(written.startsWith("\xEF\xBB\xBF\n[Main]\n"));
+    QVERIFY(written.contains("VLC-Path = /opt/Vid\xC3\xA9o\n"));
+    QVERIFY(written.contains("Name = Gr\xC3\xBC\xC3\x9F Gott\n"));
+    QVERIFY(!written.contains('\r'));
+    const SettingsContent again = ParseSettings(written);
+    QCOMPARE(again.devices, content.devices);
+    QCOMPARE(again.settings.VlcPath, content.settings.VlcPath);
+}
+
+void TestSettingsFile::savedLanguageChoosesTheTexts_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Turkish") << QByteArray("Turkish") << QStringLiteral("Turkish");
+    QTest::newRow("English") << QByteArray("English") << QStringLiteral("English");
+    QTest::newRow("wrong case") << QByteArray("turkish") << QStringLiteral("Deutsch");
+    QTest::newRow("unknown") << QByteArray("Klingon") << QStringLiteral("Deutsch");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("Deutsch");
+}
+
+void TestSettingsFile::savedLanguageChoosesTheTexts()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Vantora.ini"));
+    WriteFile(path, "[Main]\nLanguage = " + language + "\n");
+    LoadTexts(QStringLiteral("Spanish"));
+    const SettingsContent content = LoadSettings(path);
+    QCOMPARE(content.settings.Language, expected);
+    QCOMPARE(CurrentLanguage(), expected);
+    QVERIFY(
+        FormatSettings(content.settings, content.devices).contains("Language = " + expected.toUtf8() + "\n"));
+}
+
+void TestSettingsFile::absentFileGivesDefaults()
+{
+    QTemporaryDir dir;
+    LoadTexts(QStringLiteral("English"));
+    const SettingsContent content = LoadSettings(dir.filePath(QStringLiteral("missing.ini")));
+    QCOMPARE(DescribeMain(content.settings), QStringLiteral("Deutsch|0|0|0||0"));
+    QVERIFY(content.devices.isEmpty());
+    QCOMPARE(CurrentLanguage(), QStringLiteral("Deutsch"));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing.ini"))));
+}
+
+void TestSettingsFile::hostileFilesAreReadWithoutHarm_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QRandomGenerator random(20261211);
+    QByteArray garbage(1 << 20, Qt::Uninitialized);
+    for (char& c : garbage)
+        c = char(random.bounded(256));
+    QTest::newRow("binary garbage") << garbage;
+    QTest::newRow("invalid UTF-8 after the mark")
+        << QByteArray("\xEF\xBB\xBF\n[0]\nName = \xC3\x28\xFF\xFE\n");
+    QTest::newRow("1 MB line") << QByteArray("[0]\nName = ") + QByteArray(1 << 20, 'x');
+    QTest::newRow("cut in the middle of a line") << QByteArray("\xEF\xBB\xBF\n[Main]\nLanguage = Eng");
+    QByteArray many = "[Main]\n";
+    for (int i = 0; i < 20000; ++i)
+        many += '[' + QByteArray::number(i) + "]\nName = r" + QByteArray::number(i) + "\nHTTPS=1\n";
+    QTest::newRow("20000 receivers") << many;
+}
+
+void TestSettingsFile::hostileFilesAreReadWithoutHarm()
+{
+    QFETCH(QByteArray, file);
+    const SettingsContent content = ParseSettings(file);
+    // Whatever was read is written back as a clean file that reads the same.
+    const QByteArray written = FormatSettings(content.settings, content.devices);
+    QVERIFY(written.startsWith("\xEF\xBB\xBF\n[Main]\nLanguage = "));
+    const SettingsContent again = ParseSettings(written);
+    const bool profilesWritten = !content.devices.isEmpty() && !content.devices.first().Name.isEmpty();
+    QCOMPARE(again.devices.size(), profilesWritten ? content.devices.size() : 0);
+}
+
+void TestSettingsFile::saveIsOwnerOnlyAndLeavesNoTemporaryFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Vantora.ini"));
+    WriteFile(path, "old");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    const SettingsContent golden = GoldenContent();
+    QVERIFY(SaveSettings(path, golden.settings, golden.devices));
+    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("Vantora.ini") });
+}
+
+void TestSettingsFile::failedSaveKeepsTheOldFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Vantora.ini"));
+    const QByteArray old = "\xEF\xBB\xBF\n[Main]\nLanguage = English\n";
+    WriteFile(path, old);
+
+    // A file-size limit makes the write fail half-way, as a full disk would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const SettingsContent golden = GoldenContent();
+    const bool ok = SaveSettings(path, golden.settings, golden.devices);
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    QVERIFY(!ok);
+    QCOMPARE(ReadFile(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("Vantora.ini") });
+}
+
+void TestSettingsFile::programDirRules_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("workingDir");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("beside the program") << "/opt/vantora/vantora"
+                                        << "/home/u"
+                                        << "/opt/vantora/";
+    QTest::newRow("directly in /tmp") << "/tmp/vantora"
+                                      << "/home/u"
+                                      << "/home/u/";
+    QTest::newRow("below /tmp") << "/tmp/x/vantora"
+                                << "/home/u"
+                                << "/tmp/x/";
+    QTest::newRow("working dir with slash") << "/tmp/vantora"
+                                            << "/srv/"
+                                            << "/srv/";
+}
+
+void TestSettingsFile::programDirRules()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, workingDir);
+    QFETCH(QString, expected);
+    QCOMPARE(ComputeProgramDir(executable, workingDir), expected);
+}
+
+void TestSettingsFile::settingsPathFallsBackWhenProgramDirIsReadOnly()
+{
+    QTemporaryDir dir;
+    const QString programDir = dir.path() + QLatin1Char('/');
+    QCOMPARE(
+        ResolveSettingsPath(programDir, QStringLiteral("/cfg")), programDir + QStringLiteral("Vantora.ini"));
+    // A folder that does not exist (or cannot be written) sends the file to the
+    // user's configuration folder.
+    QCOMPARE(ResolveSettingsPath(dir.filePath(QStringLiteral("gone/")), QStringLiteral("/cfg")),
+        QStringLiteral("/cfg/Vantora.ini"));
+}
+
 QTEST_GUILESS_MAIN(TestSettingsFile)
 #include "test_settingsfile.moc"
