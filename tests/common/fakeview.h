@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/userview.h"
+#include "platform/platform.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QQueue>
+#include <QStringList>
+
+namespace vantora::testing {
+
+// A view that records what the program tells the user and answers questions
+// from a script (No when the script is empty). Safe from any thread.
+class FakeView final : public UserView
+{
+public:
+    struct Message
+    {
+        QString text;
+        MessageIcon icon;
+        bool question;
+    };
+
+    void SetStatusText(const QString& text) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_status << text;
+    }
+    void ShowMessage(const QString& text, MessageIcon icon) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_messages.append({text, icon, false});
+    }
+    bool AskQuestion(const QString& text, MessageIcon icon) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_messages.append({text, icon, true});
+        return !m_answers.isEmpty() && m_answers.dequeue();
+    }
+    void ShowConnectCaption() override
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_connectCaptions;
+    }
+
+    void AnswerNext(bool yes)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_answers.enqueue(yes);
+    }
+    QStringList StatusTexts() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_status;
+    }
+    QString LastStatus() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_status.isEmpty() ? QString() : m_status.last();
+    }
+    QList<Message> Messages() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_messages;
+    }
+    int ConnectCaptions() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_connectCaptions;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_status;
+    QList<Message> m_messages;
+    QQueue<bool> m_answers;
+    int m_connectCaptions = 0;
+};
+
+// Records the programs the program would start instead of starting them.
+// Installs itself for its lifetime.
+class RecordingStarter final : public platform::ProcessStarter
+{
+public:
+    RecordingStarter() { platform::SetProcessStarter(this); }
+    ~RecordingStarter() override { platform::SetProcessStarter(nullptr); }
+    RecordingStarter(const RecordingStarter&) = delete;
+    RecordingStarter& operator=(const RecordingStarter&) = delete;
+
+    bool Start(const platform::Command& command) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_started.append(command);
+        return true;
+    }
+    QList<platform::Command> Started() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_started;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QList<platform::Command> m_started;
+};
+
+} // namespace vantora::testing
