@@ -18,11 +18,12 @@ namespace {
 
 // Latin-1, CR LF, a comment and a group the program does not know: all of it
 // gives way to the program's own layout at the end of the run.
-const QByteArray StartFile = "; written by hand\r\n[Main]\r\nLanguage = English\r\nTimeout = 5\r\nSpeakAuto = 1\r\n"
-                             "SpeakTime = 4\r\nVLC-Path = /usr/bin/vlc\r\nReceiver = 1\r\n[Other]\r\nx = 1\r\n"
-                             "[0]\r\nName = K\xFC"
-                             "che\r\nAddress = 192.0.2.1\r\n[1]\r\nName = Roof\r\nAddress = 192.0.2.2\r\n"
-                             "WebPort = 443\r\nHTTPS = 1\r\n";
+const QByteArray StartFile
+    = "; written by hand\r\n[Main]\r\nLanguage = English\r\nTimeout = 5\r\nSpeakAuto = 1\r\n"
+      "SpeakTime = 4\r\nVLC-Path = /usr/bin/vlc\r\nReceiver = 1\r\n[Other]\r\nx = 1\r\n"
+      "[0]\r\nName = K\xFC"
+      "che\r\nAddress = 192.0.2.1\r\n[1]\r\nName = Roof\r\nAddress = 192.0.2.2\r\n"
+      "WebPort = 443\r\nHTTPS = 1\r\n";
 
 QByteArray ExpectedFile()
 {
@@ -30,7 +31,8 @@ QByteArray ExpectedFile()
            "VLC-Path = /usr/bin/vlc\nReceiver = 1\n"
            "[0]\nName = K\xC3\xBC"
            "che\nAddress = 192.0.2.1\nUser = \nPass = \nWebPort = 80\nVlcPort = 8001\nHTTPS = 0\n"
-           "[1]\nName = Roof\nAddress = 192.0.2.2\nUser = \nPass = \nWebPort = 443\nVlcPort = 8001\nHTTPS = 1\n";
+           "[1]\nName = Roof\nAddress = 192.0.2.2\nUser = \nPass = \nWebPort = 443\nVlcPort = 8001\nHTTPS = "
+           "1\n";
 }
 
 QByteArray ReadFile(const QString& path)
