@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/deviceprofile.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace vantora {
+
+class UserView;
+
+// Everything one receiver request needs, copied by the caller at the moment it
+// starts: the selected receiver (so host and credentials always belong
+// together, even while the device list is edited), the connection time-out and
+// where failures are reported. Cheap to copy; hand it to other threads by value.
+struct RequestContext
+{
+    // The receiver selected in the main window; empty when none is selected.
+    std::optional<DeviceProfile> Profile;
+
+    // Connection time-out in seconds as shown in the time-out box. Clamped to
+    // MinTimeoutSeconds..MaxTimeoutSeconds when a request is made.
+    int TimeoutSeconds = 3;
+
+    // Status bar, Connect/Stop caption and questions; may be null (no report).
+    UserView* View = nullptr;
+
+    // Set to true to abort this context's transfers at the next progress call.
+    std::shared_ptr<const std::atomic<bool>> Cancel;
+};
+
+inline constexpr int MinTimeoutSeconds = 3;
+inline constexpr int MaxTimeoutSeconds = 20;
+
+// The time-out a request really uses: libcurl reads 0 as "no limit", so a value
+// outside the box's range never reaches it.
+constexpr int ClampTimeout(int seconds)
+{
+    return seconds < MinTimeoutSeconds ? MinTimeoutSeconds
+                                       : (seconds > MaxTimeoutSeconds ? MaxTimeoutSeconds : seconds);
+}
+
+} // namespace vantora
