@@ -4,10 +4,12 @@
 #include "core/appinfo.h"
 #include "i18n/texts.h"
 #include "platform/platform.h"
-#include "receiver/network.h"
+#include "resources/icons.h"
+#include "ui/controls.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/windowbinding.h"
+#include "ui/windowmanager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,19 +39,19 @@ bool Application::Start()
         m_settingsPath = ResolveSettingsPath(
             ProgramDir(), QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 
+    DecodeIcons();
     m_devices.clear();
     const SettingsContent saved = LoadSettings(m_settingsPath);
     m_devices = saved.devices;
 
+    QApplication::setFont(ControlFont());
     m_main = std::make_unique<MainWindow>();
     m_deviceList = std::make_unique<DeviceListWindow>(m_main.get());
+    m_windows = std::make_unique<WindowManager>(*m_main, *m_deviceList);
     connect(m_main.get(), &MainWindow::closeRequested, this, &Application::Shutdown);
 
-    if (!InitializeNetwork()) {
-        m_main->ShowMessage(QStringLiteral("Can't initialize the network !"), MessageIcon::Stop);
+    if (!ApplySettingsToWindows(*m_main, *m_deviceList, saved.settings, m_devices))
         return false;
-    }
-    ApplySettingsToWindows(*m_main, *m_deviceList, saved.settings, m_devices);
 
     platform::InstallTerminationHandler(this, [this] { Shutdown(); });
     // A desktop session that ends (logout) quits the application object

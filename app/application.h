@@ -13,6 +13,7 @@ namespace vantora {
 class AboutWindow;
 class DeviceListWindow;
 class MainWindow;
+class WindowManager;
 
 // The composition root: builds the windows from the settings file, hands the
 // windows' close requests to the right place and writes the settings back
@@ -41,6 +42,7 @@ public:
     DeviceList& Devices() { return m_devices; }
     MainWindow* Main() const { return m_main.get(); }
     DeviceListWindow* DeviceListWin() const { return m_deviceList.get(); }
+    WindowManager* Windows() const { return m_windows.get(); }
 
 signals:
     // The run is over; the event loop should end with exit status 0.
@@ -54,6 +56,7 @@ private:
     DeviceList m_devices;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<DeviceListWindow> m_deviceList;
+    std::unique_ptr<WindowManager> m_windows;
     bool m_shutDown = false;
 };
 

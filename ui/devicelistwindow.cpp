@@ -1,28 +1,236 @@
 #include "ui/devicelistwindow.h"
 
+#include "i18n/texts.h"
+#include "ui/controls.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QToolButton>
+
+#include <algorithm>
 
 namespace vantora {
 
-DeviceListWindow::DeviceListWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window)
+namespace {
+
+constexpr int DefaultWebPort = 80;
+constexpr int DefaultStreamPort = 8001;
+
+// A number box changed with its arrows (or arrow keys) only; typing is refused.
+class ArrowSpinBox final : public QSpinBox
 {
-    setFixedSize(420, 555);
-    m_timeout = new QSpinBox(this);
-    m_timeout->setRange(3, 20);
-    m_speakPause = new QSpinBox(this);
-    m_speakPause->setRange(3, 10);
-    m_speakAuto = new QCheckBox(this);
-    m_vlcPath = new QLabel(this);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::hide);
+public:
+    ArrowSpinBox(int minimum, int maximum, QWidget* parent)
+        : QSpinBox(parent)
+    {
+        setRange(minimum, maximum);
+        lineEdit()->setReadOnly(true);
+    }
+};
+
+QSpinBox* PortBox(QWidget* parent)
+{
+    auto* box = new QSpinBox(parent);
+    box->setRange(1, 99999);
+    return box;
+}
+
+// Ports are kept as text; the box shows the text's number, brought into its range.
+void SetPortText(QSpinBox* box, const QString& text)
+{
+    box->setValue(text.trimmed().toInt());
+}
+
+} // namespace
+
+DeviceListWindow::DeviceListWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("window1"));
+    setFixedSize(WindowWidth, WindowHeight);
+    CreateControls();
+    CreateShortcuts();
+    Relabel();
+    ClearDeviceForm();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 DeviceListWindow::~DeviceListWindow() = default;
+
+void DeviceListWindow::CreateControls()
+{
+    m_listFrame = Place(new QGroupBox(this), 24, 10, 10, 180, 345);
+    m_dataFrame = Place(new QGroupBox(this), 26, 200, 10, 210, 345);
+    m_generalFrame = Place(new QGroupBox(this), 25, 10, 365, 400, 175);
+    m_list = Place(new QListWidget(this), 50, 20, 35, 160, 265);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_delete = Place(new QPushButton(this), 12, 20, 320, 100, 25);
+    m_up = Place(new QToolButton(this), 17, 125, 320, 25, 25);
+    m_up->setIcon(IconFor(113));
+    m_down = Place(new QToolButton(this), 13, 155, 320, 25, 25);
+    m_down->setIcon(IconFor(104));
+    m_nameLabel = Place(new QLabel(this), 40, 210, 35, 190, 20);
+    m_name = Place(new QLineEdit(this), 79, 210, 55, 190, 25);
+    m_addressLabel = Place(new QLabel(this), 37, 210, 90, 190, 20);
+    m_address = Place(new QLineEdit(this), 78, 210, 110, 190, 25);
+    m_userLabel = Place(new QLabel(this), 48, 210, 145, 190, 20);
+    m_user = Place(new QLineEdit(this), 81, 210, 165, 190, 25);
+    m_passwordLabel = Place(new QLabel(this), 41, 210, 200, 190, 20);
+    m_password = Place(new QLineEdit(this), 80, 210, 220, 190, 25);
+    m_webPortLabel = Place(new QLabel(this), 43, 210, 255, 190, 20);
+    m_webPort = Place(PortBox(this), 75, 210, 275, 95, 25);
+    m_https = Place(new QCheckBox(QStringLiteral("HTTPS"), this), 19, 320, 275, 80, 25);
+    m_clean = Place(new QPushButton(this), 10, 210, 320, 80, 25);
+    m_add = Place(new QPushButton(this), 9, 300, 320, 100, 25);
+    m_streamPortLabel = Place(new QLabel(this), 42, 20, 385, 110, 20);
+    m_streamPort = Place(PortBox(this), 74, 20, 405, 100, 25);
+    m_speakPauseLabel = Place(new QLabel(this), 46, 165, 385, 100, 20);
+    m_speakPause = Place(new ArrowSpinBox(3, 10, this), 76, 165, 405, 80, 25);
+    m_timeoutLabel = Place(new QLabel(this), 47, 290, 385, 110, 20);
+    m_timeout = Place(new ArrowSpinBox(3, 20, this), 77, 290, 405, 80, 25);
+    m_vlcPathLabel = Place(new QLabel(this), 49, 20, 440, 380, 20);
+    m_vlcPath = Place(new QLineEdit(this), 82, 20, 460, 350, 25);
+    m_searchVlc = Place(new QPushButton(QStringLiteral(".."), this), 18, 375, 460, 25, 25);
+    m_speakAuto = Place(new QCheckBox(this), 20, 20, 505, 245, 25);
+    m_save = Place(new QPushButton(this), 16, 300, 505, 100, 25);
+    for (QGroupBox* frame : { m_listFrame, m_dataFrame, m_generalFrame })
+        frame->lower();
+
+    // The keyboard focus walks the controls by their places, top to bottom
+    // and left to right.
+    QList<QWidget*> order;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->focusPolicy() & Qt::TabFocus)
+            order << child;
+    std::stable_sort(order.begin(), order.end(), [](const QWidget* a, const QWidget* b) {
+        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+    });
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    m_name->setFocus();
+
+    connect(m_save, &QPushButton::clicked, this, &DeviceListWindow::saveDeviceRequested);
+    connect(m_add, &QPushButton::clicked, this, &DeviceListWindow::addDeviceRequested);
+    connect(m_clean, &QPushButton::clicked, this, &DeviceListWindow::ClearDeviceForm);
+    connect(m_delete, &QPushButton::clicked, this, &DeviceListWindow::deleteDeviceRequested);
+    connect(m_up, &QToolButton::clicked, this, &DeviceListWindow::moveUpRequested);
+    connect(m_down, &QToolButton::clicked, this, &DeviceListWindow::moveDownRequested);
+    connect(m_searchVlc, &QPushButton::clicked, this, &DeviceListWindow::searchVlcPathRequested);
+    connect(m_list, &QListWidget::itemClicked, this, &DeviceListWindow::FillDeviceForm);
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &DeviceListWindow::FillDeviceForm);
+    connect(m_https, &QCheckBox::clicked, this, &DeviceListWindow::httpsClicked);
+    // Only what the user does to the web port counts, not what the program writes.
+    connect(m_webPort, &QSpinBox::valueChanged, this, [this](int port) {
+        if (m_webPort->hasFocus())
+            emit webPortEdited(port);
+    });
+}
+
+void DeviceListWindow::CreateShortcuts()
+{
+    auto add = [this](const QKeySequence& keys, const char* name, auto slot) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setObjectName(QLatin1String(name));
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    add(QKeySequence(Qt::Key_Escape), "shortcutEscape", &QWidget::hide);
+    add(QKeySequence(Qt::Key_F5), "shortcutF5", &QWidget::hide);
+    add(QKeySequence(Qt::Key_F6), "shortcutF6", &DeviceListWindow::cycleLanguageRequested);
+    add(QKeySequence(Qt::CTRL | Qt::Key_S), "shortcutSave", &DeviceListWindow::saveDeviceRequested);
+}
+
+void DeviceListWindow::Relabel()
+{
+    setWindowTitle(Text(TextDeviceList));
+    m_listFrame->setTitle(Text(TextDeviceList));
+    m_dataFrame->setTitle(Text(TextDeviceData));
+    m_generalFrame->setTitle(Text(TextGeneral));
+    m_delete->setText(Text(TextDelete));
+    m_up->setToolTip(Text(TextMoveUpTip));
+    m_down->setToolTip(Text(TextMoveDownTip));
+    m_nameLabel->setText(Text(TextName));
+    m_name->setToolTip(Text(TextNameTip));
+    m_addressLabel->setText(Text(TextAddress));
+    m_address->setToolTip(Text(TextAddressTip));
+    m_userLabel->setText(Text(TextUser));
+    m_user->setToolTip(Text(TextUserTip));
+    m_passwordLabel->setText(Text(TextPassword));
+    m_password->setToolTip(Text(TextPasswordTip));
+    m_webPortLabel->setText(Text(TextWebPort));
+    m_https->setToolTip(Text(TextHttpsTip));
+    m_clean->setText(Text(TextClean));
+    m_clean->setToolTip(Text(TextCleanTip));
+    m_add->setText(Text(TextAdd));
+    m_add->setToolTip(Text(TextAddTip));
+    m_streamPortLabel->setText(Text(TextStreamPort));
+    m_streamPort->setToolTip(Text(TextStreamPortTip));
+    m_speakPauseLabel->setText(Text(TextSpeakPause));
+    m_speakPause->setToolTip(Text(TextSpeakPauseTip));
+    m_timeoutLabel->setText(Text(TextTimeout));
+    m_timeout->setToolTip(Text(TextTimeoutTip));
+    m_vlcPathLabel->setText(Text(TextVlcPath));
+    m_vlcPath->setToolTip(Text(TextVlcPath));
+    m_searchVlc->setToolTip(Text(TextSearchVlcTip));
+    m_speakAuto->setText(Text(TextSpeakAutostart));
+    m_save->setText(Text(TextSave));
+}
+
+int DeviceListWindow::SelectedRow() const
+{
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    return selected.isEmpty() ? -1 : m_list->row(selected.first());
+}
+
+void DeviceListWindow::SelectRow(int row)
+{
+    if (row >= 0 && row < m_list->count()) {
+        m_list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    } else {
+        m_list->clearSelection();
+        m_list->setCurrentRow(-1);
+    }
+}
+
+void DeviceListWindow::FillDeviceForm()
+{
+    const int row = SelectedRow();
+    if (row < 0 || !m_devices || row >= m_devices->size())
+        return;
+    ShowInForm(m_devices->at(row));
+}
+
+void DeviceListWindow::ShowInForm(const DeviceProfile& profile)
+{
+    m_name->setText(profile.Name);
+    m_address->setText(profile.Address);
+    m_user->setText(profile.User);
+    m_password->setText(profile.Pass);
+    SetPortText(m_webPort, profile.WebPort);
+    SetPortText(m_streamPort, profile.VlcPort);
+    m_https->setChecked(profile.HTTPS == 1);
+}
+
+void DeviceListWindow::ClearDeviceForm()
+{
+    m_name->clear();
+    m_address->clear();
+    m_user->clear();
+    m_password->clear();
+    m_webPort->setValue(DefaultWebPort);
+    m_streamPort->setValue(DefaultStreamPort);
+    m_https->setChecked(false);
+    m_name->setFocus();
+}
 
 void DeviceListWindow::closeEvent(QCloseEvent* event)
 {

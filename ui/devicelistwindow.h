@@ -1,37 +1,120 @@
 #pragma once
 
+#include "core/deviceprofile.h"
+
 #include <QWidget>
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
 class QSpinBox;
+class QToolButton;
 
 namespace vantora {
 
 // Window 1: the device list and the global settings. Kept for the whole run;
-// closing it only hides it.
+// closing it only hides it. It shows the receivers of a DeviceList it does not
+// own (AttachDevices) and dispatches its buttons to the editing operations.
 class DeviceListWindow final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DeviceListWindow)
 
 public:
+    static constexpr int WindowWidth = 420;
+    static constexpr int WindowHeight = 555;
+
     explicit DeviceListWindow(QWidget* parent = nullptr);
     ~DeviceListWindow() override;
 
+    // The receivers the list and the form show; must outlive the window.
+    void AttachDevices(DeviceList* devices) { m_devices = devices; }
+    DeviceList* Devices() const { return m_devices; }
+
+    QListWidget* DeviceNames() const { return m_list; }
+    QLineEdit* NameField() const { return m_name; }
+    QLineEdit* AddressField() const { return m_address; }
+    QLineEdit* UserField() const { return m_user; }
+    QLineEdit* PasswordField() const { return m_password; }
+    QSpinBox* WebPortBox() const { return m_webPort; }
+    QSpinBox* StreamPortBox() const { return m_streamPort; }
+    QCheckBox* HttpsBox() const { return m_https; }
     QSpinBox* TimeoutBox() const { return m_timeout; }
     QSpinBox* SpeakPauseBox() const { return m_speakPause; }
     QCheckBox* SpeakAutostartBox() const { return m_speakAuto; }
-    QLabel* VlcPathDisplay() const { return m_vlcPath; }
+    QLineEdit* VlcPathDisplay() const { return m_vlcPath; }
+
+    // The selected line of the list, -1 for none.
+    int SelectedRow() const;
+    // Selects line `row`; any row outside the list selects nothing.
+    void SelectRow(int row);
+
+    // Shows the entry selected in the list in the form; nothing without a selection.
+    void FillDeviceForm();
+    // Shows `profile` in the form (ports as their texts).
+    void ShowInForm(const DeviceProfile& profile);
+    // Empties the form, puts in the default ports and moves the focus to the name.
+    void ClearDeviceForm();
+
+    // Sets every caption, tool tip and the title from the texts table again.
+    void Relabel();
+
+signals:
+    void cycleLanguageRequested();
+
+    // Entry points of the device list editing operations.
+    void saveDeviceRequested();
+    void addDeviceRequested();
+    void deleteDeviceRequested();
+    void moveUpRequested();
+    void moveDownRequested();
+    void searchVlcPathRequested();
+    // The user changed the web port (typing or arrows) or clicked HTTPS.
+    void webPortEdited(int port);
+    void httpsClicked(bool checked);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QSpinBox* m_timeout = nullptr;
+    void CreateControls();
+    void CreateShortcuts();
+
+    DeviceList* m_devices = nullptr;
+    QGroupBox* m_listFrame = nullptr;
+    QGroupBox* m_dataFrame = nullptr;
+    QGroupBox* m_generalFrame = nullptr;
+    QListWidget* m_list = nullptr;
+    QPushButton* m_delete = nullptr;
+    QToolButton* m_up = nullptr;
+    QToolButton* m_down = nullptr;
+    QLabel* m_nameLabel = nullptr;
+    QLineEdit* m_name = nullptr;
+    QLabel* m_addressLabel = nullptr;
+    QLineEdit* m_address = nullptr;
+    QLabel* m_userLabel = nullptr;
+    QLineEdit* m_user = nullptr;
+    QLabel* m_passwordLabel = nullptr;
+    QLineEdit* m_password = nullptr;
+    QLabel* m_webPortLabel = nullptr;
+    QSpinBox* m_webPort = nullptr;
+    QCheckBox* m_https = nullptr;
+    QPushButton* m_clean = nullptr;
+    QPushButton* m_add = nullptr;
+    QLabel* m_streamPortLabel = nullptr;
+    QSpinBox* m_streamPort = nullptr;
+    QLabel* m_speakPauseLabel = nullptr;
     QSpinBox* m_speakPause = nullptr;
+    QLabel* m_timeoutLabel = nullptr;
+    QSpinBox* m_timeout = nullptr;
+    QLabel* m_vlcPathLabel = nullptr;
+    QLineEdit* m_vlcPath = nullptr;
+    QPushButton* m_searchVlc = nullptr;
     QCheckBox* m_speakAuto = nullptr;
-    QLabel* m_vlcPath = nullptr;
+    QPushButton* m_save = nullptr;
 };
 
 } // namespace vantora

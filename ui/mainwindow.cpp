@@ -1,32 +1,347 @@
 #include "ui/mainwindow.h"
 
+#include "core/sharedstate.h"
+#include "i18n/texts.h"
+#include "support/openexternal.h"
+#include "ui/controls.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTreeWidget>
 
 namespace vantora {
+
+namespace {
+
+// Menu item and shortcut numbers that the dispatch tells apart.
+enum MenuId : int {
+    MenuWebinterface = 8,
+    MenuDonate = 32,
+    MenuSupport = 33,
+    MenuBoxinfo = 52,
+    MenuPowerOn = 57,
+    MenuStandby = 58,
+    MenuShutdown = 59,
+    MenuReboot = 60,
+    MenuEnigmaReload = 61,
+    MenuVolumeMute = 62,
+    VolumeCommand = 63,
+    MenuVolume10 = 64,
+    MenuVolume100 = 73,
+    MenuSpeechMute = 94,
+    MenuSpeak = 95,
+    MenuDeutsch = 96,
+    MenuTurkish = 99,
+    MenuSettings = 100,
+    MenuUpdate = 101,
+    MenuInfo = 102,
+    KeyBoxinfo = 1004,
+    KeyEscape = 1005,
+    KeyZap = 1006,
+    KeyStreaming = 1007,
+    KeySingleTuner = 1008,
+    KeyCycleLanguage = 1009,
+};
+
+QLabel* CentredLabel(QWidget* parent, const QString& text = QString())
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QProgressBar* VerticalBar(QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setOrientation(Qt::Vertical);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    return bar;
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Vantora"));
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
-    central->setFixedSize(640, 406);
-    m_receiverSelector = new QComboBox(central);
-    m_receiverSelector->setGeometry(10, 10, 300, 25);
-    m_status = new QLabel(this);
-    statusBar()->addWidget(m_status, 1);
-    // Escape closes the main window like its close button.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &MainWindow::closeRequested);
+    setObjectName(QStringLiteral("window0"));
+
+    m_content = new QWidget(this);
+    setCentralWidget(m_content);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const int maxHeight = screens.isEmpty()
+        ? QWIDGETSIZE_MAX
+        : qMax(MinContentHeight, screens.first()->geometry().height() - ScreenHeightReserve);
+    m_content->setMinimumSize(ContentWidth, MinContentHeight);
+    m_content->setMaximumSize(ContentWidth, maxHeight);
+
+    CreateMenus();
+    CreateControls();
+
+    m_statusBar = new QStatusBar(m_content);
+    m_statusBar->setObjectName(ControlName(3));
+    m_statusBar->setSizeGripEnabled(false);
+    m_status = new QLabel(m_statusBar);
+    m_statusBar->addWidget(m_status, 1);
+    SetStatusText(QString());
+
+    CreateShortcuts();
+
+    m_content->resize(ContentWidth, ContentHeight);
+    ResizeMainWindow();
+    m_content->installEventFilter(this);
+    resize(ContentWidth, menuBar()->sizeHint().height() + ContentHeight);
+    if (!screens.isEmpty())
+        move(screens.first()->availableGeometry().center() - rect().center());
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::CreateControls()
+{
+    QWidget* c = m_content;
+    m_receiverSelector = Place(new QComboBox(c), 51, 400, 35, 210, 25);
+    m_receiverSelector->setEditable(false);
+    m_connect = Place(new QPushButton(c), 11, 510, 75, 100, 25);
+    m_edit = Place(new QPushButton(c), 14, 400, 75, 100, 25);
+    m_values[0] = Place(CentredLabel(c), 45, 390, 175, 55, 25);
+    m_values[1] = Place(CentredLabel(c), 39, 450, 175, 55, 25);
+    m_values[2] = Place(CentredLabel(c), 38, 510, 175, 55, 25);
+    m_values[3] = Place(CentredLabel(c), 36, 570, 175, 55, 25);
+    Place(CentredLabel(c, QStringLiteral("SNR")), 88, 390, 145, 55, 25);
+    Place(CentredLabel(c, QStringLiteral("dB")), 86, 450, 145, 55, 25);
+    Place(CentredLabel(c, QStringLiteral("AGC")), 84, 570, 145, 55, 25);
+    Place(CentredLabel(c, QStringLiteral("BER")), 85, 510, 145, 55, 25);
+    m_bars[0] = Place(VerticalBar(c), 7, 405, 205, 25, 135);
+    m_bars[1] = Place(VerticalBar(c), 6, 465, 205, 25, 135);
+    m_bars[2] = Place(VerticalBar(c), 5, 525, 205, 25, 135);
+    m_bars[3] = Place(VerticalBar(c), 4, 585, 205, 25, 135);
+    m_load = Place(new QPushButton(c), 15, 260, 315, 100, 25);
+    m_tree = Place(new QTreeWidget(c), 83, 20, 35, 340, 240);
+    m_tree->setHeaderHidden(true);
+    m_tree->setColumnCount(1);
+    m_zap = Place(new QRadioButton(c), 56, 25, 285, 115, 25);
+    m_streaming = Place(new QRadioButton(c), 55, 25, 315, 105, 25);
+    m_options = new QButtonGroup(this);
+    m_options->setExclusive(true);
+    m_options->addButton(m_zap);
+    m_options->addButton(m_streaming);
+    m_singleTuner = Place(new QCheckBox(c), 21, 140, 315, 115, 25);
+    m_bouquetFrame = Place(new QGroupBox(c), 22, 10, 10, 360, 340);
+    m_deviceFrame = Place(new QGroupBox(c), 23, 380, 10, 250, 100);
+    m_signalFrame = Place(new QGroupBox(c), 31, 380, 120, 250, 230);
+    // The frames are drawn around the controls, not over them: keep them at
+    // the bottom so that they never take the controls' clicks.
+    for (QGroupBox* frame : { m_bouquetFrame, m_deviceFrame, m_signalFrame })
+        frame->lower();
+
+    Relabel();
+
+    connect(m_connect, &QPushButton::clicked, this, &MainWindow::toggleMeasuringRequested);
+    connect(m_edit, &QPushButton::clicked, this, &MainWindow::deviceListRequested);
+    connect(m_load, &QPushButton::clicked, this, &MainWindow::reloadBouquetListRequested);
+    connect(m_receiverSelector, &QComboBox::activated, this, &MainWindow::receiverChosen);
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        // A click with Control held only selects.
+        if (!(QGuiApplication::keyboardModifiers() & Qt::ControlModifier))
+            emit channelClicked(item);
+    });
+}
+
+void MainWindow::CreateShortcuts()
+{
+    const std::pair<Qt::Key, int> keys[] = {
+        { Qt::Key_F1, MenuInfo },
+        { Qt::Key_F2, KeyZap },
+        { Qt::Key_F3, KeyStreaming },
+        { Qt::Key_F4, KeySingleTuner },
+        { Qt::Key_F5, MenuSettings },
+        { Qt::Key_F6, KeyCycleLanguage },
+        { Qt::Key_F8, KeyBoxinfo },
+        { Qt::Key_F9, MenuSpeak },
+        { Qt::Key_F10, MenuSpeechMute },
+        { Qt::Key_F12, MenuWebinterface },
+        { Qt::Key_Escape, KeyEscape },
+    };
+    for (const auto& [key, id] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setObjectName(ShortcutName(id));
+        connect(shortcut, &QShortcut::activated, this, [this, id = id] { HandleMenuEvent(id); });
+    }
+}
+
+void MainWindow::CreateMenus()
+{
+    // Menu items carry no key equivalents: each function key is bound once,
+    // as a window shortcut, so that no key is claimed twice.
+    auto* bar = new QMenuBar(this);
+    auto addItem = [this](QMenu* menu, int id, const QString& text, int icon) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(MenuItemName(id));
+        if (icon)
+            action->setIcon(IconFor(icon));
+        action->setIconVisibleInMenu(true);
+        connect(action, &QAction::triggered, this, [this, id] { HandleMenuEvent(id); });
+    };
+
+    QMenu* options = bar->addMenu(Text(TextMenuOptions));
+    QMenu* language = options->addMenu(IconFor(107), Text(TextLanguage));
+    addItem(language, 96, QStringLiteral("Deutsch"), 116);
+    addItem(language, 97, QStringLiteral("English"), 118);
+    addItem(language, 98, QStringLiteral("Spanish"), 117);
+    addItem(language, 99, QStringLiteral("Turkish"), 119);
+    options->addSeparator();
+    addItem(options, MenuSettings, Text(TextSettings), 111);
+
+    QMenu* audio = bar->addMenu(Text(TextMenuAudio));
+    addItem(audio, MenuSpeak, Text(TextSpeak), 112);
+    addItem(audio, MenuSpeechMute, Text(TextSpeechMute), 108);
+
+    QMenu* commands = bar->addMenu(Text(TextMenuCommands));
+    QMenu* power = commands->addMenu(IconFor(110), Text(TextMenuPower));
+    addItem(power, MenuPowerOn, Text(TextPowerOn), 0);
+    addItem(power, MenuStandby, Text(TextStandby), 0);
+    addItem(power, MenuEnigmaReload, Text(TextEnigmaReload), 0);
+    addItem(power, MenuReboot, Text(TextReboot), 0);
+    addItem(power, MenuShutdown, Text(TextShutdown), 0);
+    QMenu* volume = commands->addMenu(IconFor(103), Text(TextMenuVolume));
+    addItem(volume, MenuVolumeMute, Text(TextVolumeMute), 108);
+    for (int id = MenuVolume10; id <= MenuVolume100; ++id)
+        addItem(volume, id, QString::number((id - VolumeCommand) * 10), 0);
+    commands->addSeparator();
+    addItem(commands, MenuBoxinfo, Text(TextBoxinfo), 105);
+    commands->addSeparator();
+    addItem(commands, MenuWebinterface, Text(TextWebinterface), 115);
+
+    QMenu* help = bar->addMenu(QStringLiteral("?"));
+    addItem(help, MenuUpdate, Text(TextMenuUpdate), 114);
+    help->addSeparator();
+    addItem(help, MenuSupport, QStringLiteral("Support"), 106);
+    addItem(help, MenuDonate, Text(TextDonate), 109);
+    help->addSeparator();
+    addItem(help, MenuInfo, Text(TextMenuInfo), 105);
+
+    setMenuBar(bar); // the previous bar, if any, goes away
+}
+
+void MainWindow::Relabel()
+{
+    m_bars[0]->setToolTip(Text(TextSnrTip));
+    m_bars[1]->setToolTip(Text(TextAntennaGainTip));
+    m_bars[2]->setToolTip(Text(TextBerTip));
+    m_bars[3]->setToolTip(Text(TextAgcTip));
+    m_connect->setText(Text(Shared().MeasureRunning.load() ? TextStop : TextConnect));
+    m_connect->setToolTip(Text(TextConnectTip));
+    m_edit->setText(Text(TextEdit));
+    m_edit->setToolTip(Text(TextEditTip));
+    m_load->setText(Text(TextLoad));
+    m_singleTuner->setText(Text(TextSingleTuner));
+    m_singleTuner->setToolTip(Text(TextSingleTunerTip));
+    m_bouquetFrame->setTitle(Text(TextBouquets));
+    m_deviceFrame->setTitle(Text(TextDeviceList));
+    m_signalFrame->setTitle(Text(TextSignal));
+    m_streaming->setText(Text(TextStreaming));
+    m_streaming->setToolTip(Text(TextStreamingTip));
+    m_zap->setText(Text(TextZap));
+    m_zap->setToolTip(Text(TextZapTip));
+}
+
+void MainWindow::ResizeMainWindow()
+{
+    const int h = m_content->height();
+    const int s = StatusBarHeight;
+    m_bouquetFrame->setGeometry(10, 10, 360, h - s - 43);
+    m_signalFrame->setGeometry(380, 120, 250, h - s - 153);
+    const int barX[] = { 405, 465, 525, 585 };
+    for (std::size_t i = 0; i < m_bars.size(); ++i)
+        m_bars[i]->setGeometry(barX[i], 205, 25, h - s - 248);
+    m_tree->setGeometry(20, 35, 340, h - s - 143);
+    m_zap->setGeometry(25, h - 121, 115, 25);
+    m_streaming->setGeometry(25, h - 91, 105, 25);
+    m_singleTuner->setGeometry(140, h - 91, 115, 25);
+    m_load->setGeometry(260, h - 91, 100, 25);
+    m_statusBar->setGeometry(0, h - s, ContentWidth, s);
+}
+
+void MainWindow::HandleMenuEvent(int id)
+{
+    switch (id) {
+    case MenuSpeechMute:
+        Shared().SpeechMuted.store(1);
+        break;
+    case MenuSpeak:
+        Shared().SpeechMuted.store(0);
+        emit speechRequested();
+        break;
+    case KeyCycleLanguage:
+        emit cycleLanguageRequested();
+        break;
+    case MenuSettings:
+        emit deviceListRequested();
+        break;
+    case MenuPowerOn:
+    case MenuStandby:
+    case MenuEnigmaReload:
+    case MenuReboot:
+    case MenuShutdown:
+    case MenuVolumeMute:
+    case MenuBoxinfo:
+        emit boxCommandRequested(id, 0);
+        break;
+    case KeyBoxinfo:
+        emit boxCommandRequested(MenuBoxinfo, 0);
+        break;
+    case MenuWebinterface:
+        emit webInterfaceRequested();
+        break;
+    case MenuUpdate:
+        emit updateCheckRequested();
+        break;
+    case MenuSupport:
+        OpenExternal(QStringLiteral("Internet"), QLatin1String(HelpPageUrl));
+        break;
+    case MenuDonate:
+        OpenExternal(QStringLiteral("Internet"), QLatin1String(DonationPageUrl));
+        break;
+    case MenuInfo:
+        emit aboutWindowRequested();
+        break;
+    case KeyZap:
+        m_zap->setChecked(true);
+        break;
+    case KeyStreaming:
+        m_streaming->setChecked(true);
+        break;
+    case KeySingleTuner:
+        m_singleTuner->setChecked(!m_singleTuner->isChecked());
+        break;
+    case KeyEscape:
+        close();
+        break;
+    default:
+        if (id >= MenuDeutsch && id <= MenuTurkish)
+            emit languageChosen(QLatin1String(LanguageNames[id - MenuDeutsch]));
+        else if (id >= MenuVolume10 && id <= MenuVolume100)
+            emit boxCommandRequested(VolumeCommand, (id - VolumeCommand) * 10);
+        break;
+    }
+}
 
 void MainWindow::SetStatusText(const QString& text)
 {
@@ -41,24 +356,25 @@ QString MainWindow::StatusText() const
 
 void MainWindow::ShowMessage(const QString& text, MessageIcon icon)
 {
-    const auto box = icon == MessageIcon::Stop      ? QMessageBox::Critical
-                     : icon == MessageIcon::Caution ? QMessageBox::Warning
-                                                    : QMessageBox::Information;
+    const auto box = icon == MessageIcon::Stop ? QMessageBox::Critical
+        : icon == MessageIcon::Caution         ? QMessageBox::Warning
+                                               : QMessageBox::Information;
     QMessageBox(box, QStringLiteral("Vantora"), text, QMessageBox::Ok, this).exec();
 }
 
 bool MainWindow::AskQuestion(const QString& text, MessageIcon icon)
 {
-    const auto box = icon == MessageIcon::Stop      ? QMessageBox::Critical
-                     : icon == MessageIcon::Caution ? QMessageBox::Warning
-                                                    : QMessageBox::Question;
+    const auto box = icon == MessageIcon::Stop ? QMessageBox::Critical
+        : icon == MessageIcon::Caution         ? QMessageBox::Warning
+                                               : QMessageBox::Question;
     QMessageBox question(box, QStringLiteral("Vantora"), text, QMessageBox::Yes | QMessageBox::No, this);
     return question.exec() == QMessageBox::Yes;
 }
 
 void MainWindow::ShowConnectCaption()
 {
-    // The Connect/Stop button arrives with the window's full layout.
+    QMetaObject::invokeMethod(
+        this, [this] { m_connect->setText(Text(TextConnect)); }, Qt::AutoConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -66,6 +382,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // The application ends the run itself once the settings are saved.
     event->ignore();
     emit closeRequested();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && event->type() == QEvent::Resize)
+        ResizeMainWindow();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace vantora

@@ -4,23 +4,70 @@
 
 #include <QMainWindow>
 
+#include <array>
+
+class QButtonGroup;
+class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vantora {
 
-// Window 0: the measuring window. Closing it (close button or Escape) ends the
-// program; the application decides what that means through closeRequested().
+// Window 0: the measuring window. Its controls sit in a 640-wide content area
+// below the menu bar, at fixed places; the lower row and the growing controls
+// follow the content height (ResizeMainWindow). Closing it (close button or
+// Escape) ends the program; the application decides what that means through
+// closeRequested().
+//
+// The window holds layout and dispatch only: each menu item, shortcut and
+// control event becomes a call or one of the signals below, which the
+// operations outside the window are connected to.
 class MainWindow final : public QMainWindow, public UserView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
 
 public:
+    // Content size at creation, and the height of the status bar inside it.
+    static constexpr int ContentWidth = 640;
+    static constexpr int ContentHeight = 406;
+    static constexpr int MinContentHeight = 400;
+    static constexpr int StatusBarHeight = 24;
+    // The content may grow to the first screen's height less this.
+    static constexpr int ScreenHeightReserve = 65;
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // The area that holds the controls and the status bar.
+    QWidget* Content() const { return m_content; }
+
     QComboBox* ReceiverSelector() const { return m_receiverSelector; }
+    QPushButton* ConnectButton() const { return m_connect; }
+    QTreeWidget* ChannelTree() const { return m_tree; }
+    QRadioButton* ZapOption() const { return m_zap; }
+    QRadioButton* StreamingOption() const { return m_streaming; }
+    QCheckBox* SingleTunerBox() const { return m_singleTuner; }
+    // Signal columns 0 to 3: SNR %, dB, BER, AGC.
+    QLabel* SignalValue(int column) const { return m_values.at(std::size_t(column)); }
+    QProgressBar* SignalBar(int column) const { return m_bars.at(std::size_t(column)); }
+
+    // Builds the menu bar anew in the current language, replacing the old one.
+    void CreateMenus();
+    // Sets every caption and tool tip that comes from the texts table again.
+    void Relabel();
+    // Moves and sizes the lower and growing controls for the content height.
+    void ResizeMainWindow();
+
+    // Carries out menu item or shortcut `id`.
+    void HandleMenuEvent(int id);
 
     void SetStatusText(const QString& text) override;
     QString StatusText() const;
@@ -31,11 +78,46 @@ public:
 signals:
     void closeRequested();
 
+    // Handled by the window manager.
+    void languageChosen(const QString& language);
+    void cycleLanguageRequested();
+    void aboutWindowRequested();
+    void deviceListRequested();
+    void receiverChosen(int index);
+
+    // Entry points of the receiver operations.
+    void toggleMeasuringRequested();
+    void reloadBouquetListRequested();
+    void channelClicked(QTreeWidgetItem* item);
+    void boxCommandRequested(int command, int level);
+    void speechRequested();
+    void webInterfaceRequested();
+    void updateCheckRequested();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CreateControls();
+    void CreateShortcuts();
+
+    QWidget* m_content = nullptr;
     QComboBox* m_receiverSelector = nullptr;
+    QPushButton* m_connect = nullptr;
+    QPushButton* m_edit = nullptr;
+    QPushButton* m_load = nullptr;
+    std::array<QLabel*, 4> m_values {};
+    std::array<QProgressBar*, 4> m_bars {};
+    QTreeWidget* m_tree = nullptr;
+    QRadioButton* m_zap = nullptr;
+    QRadioButton* m_streaming = nullptr;
+    QButtonGroup* m_options = nullptr;
+    QCheckBox* m_singleTuner = nullptr;
+    QGroupBox* m_bouquetFrame = nullptr;
+    QGroupBox* m_deviceFrame = nullptr;
+    QGroupBox* m_signalFrame = nullptr;
+    QStatusBar* m_statusBar = nullptr;
     QLabel* m_status = nullptr;
 };
 

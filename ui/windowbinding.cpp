@@ -2,29 +2,68 @@
 
 #include "core/appinfo.h"
 #include "i18n/texts.h"
+#include "receiver/network.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 namespace vantora {
 
-void ApplySettingsToWindows(MainWindow& main, DeviceListWindow& devices, const AppSettings& settings,
-                            const DeviceList& list)
+namespace {
+// Shown for an empty device list. The timeout box cannot go below 3, so the
+// default timeout is 3 s rather than 2.
+constexpr int EmptyListTimeout = 3;
+constexpr int EmptyListSpeakPause = 3;
+} // namespace
+
+bool ApplySettingsToWindows(MainWindow& main, DeviceListWindow& devices, const AppSettings& settings,
+    DeviceList& list, bool (*initializeNetwork)(), UserView* view)
 {
-    QComboBox* selector = main.ReceiverSelector();
-    selector->clear();
-    for (const DeviceProfile& profile : list)
-        selector->addItem(profile.Name);
-    selector->setCurrentIndex(settings.Receiver >= 0 && settings.Receiver < list.size() ? settings.Receiver : -1);
-    devices.TimeoutBox()->setValue(settings.Timeout);
-    devices.SpeakPauseBox()->setValue(settings.SpeakTime);
-    devices.SpeakAutostartBox()->setChecked(settings.SpeakAuto != 0);
+    if (!(initializeNetwork ? initializeNetwork : &InitializeNetwork)()) {
+        (view ? *view : static_cast<UserView&>(main))
+            .ShowMessage(Text(TextNetworkInitFailed), MessageIcon::Stop);
+        return false;
+    }
+
+    devices.AttachDevices(&list);
     devices.VlcPathDisplay()->setText(settings.VlcPath);
+    devices.SpeakAutostartBox()->setChecked(settings.SpeakAuto != 0);
+    // The boxes bring values outside their ranges (a missing SpeakTime reads
+    // as 0) to the nearest allowed one, so no request or speech pause ever
+    // gets 0 seconds.
+    devices.SpeakPauseBox()->setValue(settings.SpeakTime);
+    devices.TimeoutBox()->setValue(settings.Timeout);
+
+    QComboBox* selector = main.ReceiverSelector();
+    QListWidget* names = devices.DeviceNames();
+    if (!list.isEmpty()) {
+        const QSignalBlocker blockSelector(selector);
+        const QSignalBlocker blockNames(names);
+        selector->clear();
+        names->clear();
+        for (const DeviceProfile& profile : list) {
+            selector->addItem(profile.Name);
+            names->addItem(profile.Name);
+        }
+        const bool known = settings.Receiver >= 0 && settings.Receiver < list.size();
+        selector->setCurrentIndex(known ? settings.Receiver : -1);
+        devices.SelectRow(selector->currentIndex());
+        // Without a selection the form shows the last entry.
+        devices.ShowInForm(known ? list.at(settings.Receiver) : list.last());
+    } else {
+        devices.ClearDeviceForm();
+        devices.TimeoutBox()->setValue(EmptyListTimeout);
+        devices.SpeakPauseBox()->setValue(EmptyListSpeakPause);
+    }
+
     main.SetStatusText(QStringLiteral("Vantora ") + QLatin1String(AppVersion));
+    return true;
 }
 
 AppSettings CollectSettings(const MainWindow& main, const DeviceListWindow& devices)

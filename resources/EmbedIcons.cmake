@@ -1,0 +1,17 @@
+# cmake -DOUTPUT=file.cpp -DICON_DIR=dir "-DNUMBERS=103;104;..." -P EmbedIcons.cmake
+# Writes the PNG files <ICON_DIR>/<number>.png as byte arrays and a lookup table.
+set(_body "// Generated at build time from the icons folder; do not edit.\n#include \"resources/icons.h\"\n\nnamespace vantora {\n\nnamespace {\n")
+set(_table "")
+foreach(number IN LISTS NUMBERS)
+  file(READ ${ICON_DIR}/${number}.png _hex HEX)
+  string(LENGTH "${_hex}" _length)
+  math(EXPR _bytes "${_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _array "${_hex}")
+  string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" _array "${_array}")
+  string(APPEND _body "const unsigned char Png${number}[${_bytes}] = {\n${_array}};\n")
+  string(APPEND _table "    {${number}, Png${number}, sizeof(Png${number})},\n")
+endforeach()
+string(APPEND _body "} // namespace\n\nconst EmbeddedIcon EmbeddedIcons[] = {\n${_table}};\n\nconst int EmbeddedIconCount = int(sizeof(EmbeddedIcons) / sizeof(EmbeddedIcons[0]));\n\n} // namespace vantora\n")
+file(WRITE ${OUTPUT}.tmp "${_body}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)

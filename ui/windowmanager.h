@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+namespace vantora {
+
+class AboutWindow;
+class DeviceListWindow;
+class MainWindow;
+
+// Knows the three windows and does what concerns more than one of them:
+// the language switch, opening the information window and showing the device
+// list window. Lives on the UI thread, as long as the two lasting windows.
+class WindowManager final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WindowManager)
+
+public:
+    WindowManager(MainWindow& main, DeviceListWindow& devices, QObject* parent = nullptr);
+    ~WindowManager() override;
+
+    // Switches to `language` (one of the four names; any other does nothing):
+    // relabels all open windows, rebuilds the menus and reports the switch in
+    // the status bar. Choosing the current language relabels all the same.
+    void ApplyLanguage(const QString& language);
+    // The next language of the fixed cycle.
+    void CycleLanguage();
+
+    // Builds and shows a new information window, replacing an open one.
+    void OpenAboutWindow();
+    // The open information window, or null.
+    AboutWindow* About() const;
+
+    // Shows the device list window above the main window; its form is reset
+    // first when no line of its list is selected.
+    void ShowDeviceListWindow();
+
+    // The main window's receiver selector chose line `index`: the device list
+    // follows and the status bar is cleared.
+    void FollowReceiverChoice(int index);
+
+private:
+    MainWindow& m_main;
+    DeviceListWindow& m_devices;
+    QPointer<AboutWindow> m_about;
+};
+
+} // namespace vantora
