@@ -1,0 +1,952 @@
+#include "receiversim.h"
+
+#include "simpages.h"
+#include "simtls.h"
+
+#include <httplib.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <cstdint>
+#include <mutex>
+#include <numbers>
+#include <random>
+#include <thread>
+
+namespace receiversim {
+
+const char GarbageBody[]
+    = "\xFF\xFE\x00\x01garbage \xC3\x28 \x80\x81 <e2snr>\xE2\x82 broken \xF0\x9F\x92 \x1B[0m"
+      "\xC0\xAF end";
+const std::size_t GarbageBodySize = sizeof GarbageBody - 1;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char XmlType[] = "text/xml; charset=UTF-8";
+constexpr char HtmlType[] = "text/html; charset=UTF-8";
+constexpr std::size_t MaxLogEntries = 20000;
+constexpr double DriftAmplitudeDegrees = 2.6;
+constexpr double DriftPeriodSeconds = 24.0;
+
+const std::pair<FaultMode, const char*> FaultNames[] = {
+    { FaultMode::None, "none" },
+    { FaultMode::Late, "late" },
+    { FaultMode::Never, "never" },
+    { FaultMode::Hold, "hold" },
+    { FaultMode::Close, "close" },
+    { FaultMode::NotHttp, "nothttp" },
+    { FaultMode::Empty, "empty" },
+    { FaultMode::Garbage, "garbage" },
+    { FaultMode::Huge, "huge" },
+    { FaultMode::Endless, "endless" },
+    { FaultMode::Redirect, "redirect" },
+    { FaultMode::Malformed, "malformed" },
+    { FaultMode::Reset, "reset" },
+    { FaultMode::Stall, "stall" },
+    { FaultMode::Trickle, "trickle" },
+};
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The socket of the connection a request came in on. cpp-httplib keeps it to
+// itself; the faults that misbehave below HTTP need it. The connection's own
+// addresses identify it among the process's descriptors.
+int ConnectionSocket(const httplib::Request& request)
+{
+    if (request.ssl)
+        return SSL_get_fd(request.ssl);
+    const long limit = std::min(sysconf(_SC_OPEN_MAX), 65536L);
+    for (int fd = 0; fd < limit; ++fd) {
+        sockaddr_in local {};
+        sockaddr_in peer {};
+        socklen_t localSize = sizeof local;
+        socklen_t peerSize = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0
+            || local.sin_family != AF_INET)
+            continue;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+            continue;
+        if (ntohs(local.sin_port) == request.local_port && ntohs(peer.sin_port) == request.remote_port)
+            return fd;
+    }
+    return -1;
+}
+
+// cpp-httplib files the connection's addresses among the request headers.
+bool IsConnectionNote(const std::string& key)
+{
+    return key == "LOCAL_ADDR" || key == "LOCAL_PORT" || key == "REMOTE_ADDR" || key == "REMOTE_PORT";
+}
+
+bool ClientGone(int fd)
+{
+    if (fd < 0)
+        return false;
+    pollfd entry { fd, POLLIN | POLLRDHUP, 0 };
+    if (poll(&entry, 1, 0) <= 0)
+        return false;
+    if (entry.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))
+        return true;
+    char byte = 0;
+    return recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+void AbortWithReset(int fd)
+{
+    if (fd < 0)
+        return;
+    linger hard { 1, 0 };
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+}
+
+std::string Param(const httplib::Request& request, const char* key)
+{
+    return request.has_param(key) ? request.get_param_value(key) : std::string();
+}
+
+bool Flag(const std::string& value)
+{
+    return value == "1" || value == "true" || value == "on" || value == "yes";
+}
+
+QString Bytes(const std::string& text)
+{
+    // Credentials arrive as Latin-1 bytes; shown one character per byte.
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string Malformed(std::string page)
+{
+    const auto end = page.rfind("</");
+    if (end == std::string::npos)
+        return page + "<broken";
+    const auto close = page.find('>', end);
+    page.insert(close == std::string::npos ? page.size() : close, "_broken");
+    return page;
+}
+
+std::string RandomNonce()
+{
+    std::random_device random;
+    std::string nonce;
+    for (int i = 0; i < 4; ++i)
+        nonce += Md5Hex(std::to_string(random())).substr(0, 8);
+    return nonce;
+}
+
+} // namespace
+
+struct ReceiverSim::Impl
+{
+    SimOptions Options;
+    std::unique_ptr<TlsIdentity> Tls;
+    std::unique_ptr<httplib::Server> Server;
+    std::thread Listener;
+    int Port = 0;
+
+    mutable std::mutex Mutex;
+    std::condition_variable Wake;
+    bool Stopping = false;
+
+    double Angle = 0;
+    bool Drift = false;
+    Clock::time_point DriftStart = Clock::now();
+    bool Standby = false;
+    bool Playback = false;
+    bool ServiceRunning = true;
+    bool Muted = false;
+    int Volume = 50;
+    std::string ServiceReference;
+    std::string ServiceName;
+    std::vector<Bouquet> Bouquets;
+    std::shared_ptr<const std::string> ServicesPage;
+    std::string VersionFile = VersionFilePage();
+
+    AuthMode Auth = AuthMode::None;
+    std::string User;
+    std::string Password;
+    const std::string Realm = "Receiver web interface";
+    const std::string Nonce = RandomNonce();
+
+    Fault ActiveFault;
+    int Held = 0;
+    std::uint64_t ReleaseGeneration = 0;
+
+    std::vector<LoggedRequest> RequestLog;
+
+    // Under Mutex.
+    void SetBouquets(std::vector<Bouquet> bouquets)
+    {
+        Bouquets = std::move(bouquets);
+        ServicesPage = std::make_shared<const std::string>(AllServicesPage(Bouquets));
+        if (ServiceReference.empty() && !Bouquets.empty() && !Bouquets.front().Services.empty()) {
+            ServiceReference = Bouquets.front().Services.front().Reference;
+            ServiceName = Bouquets.front().Services.front().Name;
+        }
+    }
+
+    double CurrentAngle() const
+    {
+        if (!Drift)
+            return Angle;
+        const double seconds = std::chrono::duration<double>(Clock::now() - DriftStart).count();
+        return Angle
+            + DriftAmplitudeDegrees * std::sin(2.0 * std::numbers::pi * seconds / DriftPeriodSeconds);
+    }
+
+    void AddLog(LoggedRequest entry)
+    {
+        std::lock_guard lock(Mutex);
+        if (RequestLog.size() >= MaxLogEntries)
+            RequestLog.erase(RequestLog.begin(), RequestLog.begin() + MaxLogEntries / 2);
+        RequestLog.push_back(std::move(entry));
+    }
+
+    Fault TakeFault(const std::string& path)
+    {
+        std::lock_guard lock(Mutex);
+        Fault taken;
+        if (ActiveFault.Mode == FaultMode::None || ActiveFault.Count == 0
+            || !StartsWith(path, ActiveFault.PathPrefix))
+            return taken;
+        taken = ActiveFault;
+        if (ActiveFault.Count > 0 && --ActiveFault.Count == 0)
+            ActiveFault = Fault {};
+        return taken;
+    }
+
+    enum class WaitEnd { Done, Deadline, Aborted };
+
+    // Waits until `done` holds or the deadline passes; Aborted when the server
+    // stops or the client hangs up first.
+    template <typename Done>
+    WaitEnd WaitFor(int fd, Done done, Clock::time_point deadline = Clock::time_point::max())
+    {
+        std::unique_lock lock(Mutex);
+        for (;;) {
+            if (done())
+                return WaitEnd::Done;
+            if (Stopping)
+                return WaitEnd::Aborted;
+            if (Clock::now() >= deadline)
+                return WaitEnd::Deadline;
+            lock.unlock();
+            const bool gone = ClientGone(fd);
+            lock.lock();
+            if (gone)
+                return WaitEnd::Aborted;
+            Wake.wait_until(lock, std::min(deadline, Clock::now() + std::chrono::milliseconds(20)));
+        }
+    }
+
+    void Handle(const httplib::Request& request, httplib::Response& response);
+    void HandleControl(const std::string& path, const httplib::Request& request, httplib::Response& response);
+    bool Authorize(const httplib::Request& request, httplib::Response& response, LoggedRequest& entry);
+    void Answer(const std::string& path, const httplib::Request& request, httplib::Response& response);
+    void ApplyBodyFault(const Fault& fault, int fd, httplib::Response& response);
+    QJsonObject StateJson() const;
+};
+
+void ReceiverSim::Impl::Handle(const httplib::Request& request, httplib::Response& response)
+{
+    LoggedRequest entry;
+    entry.Method = request.method;
+    entry.Target = request.target.substr(request.target.starts_with('/') ? 1 : 0);
+    entry.Path = request.path.substr(request.path.starts_with('/') ? 1 : 0);
+    entry.Https = request.ssl != nullptr;
+    for (const auto& [key, value] : request.headers)
+        if (!value.empty() && !IsConnectionNote(key))
+            entry.Headers.emplace(key, value);
+    const std::string& path = entry.Path;
+
+    if (StartsWith(path, "sim/")) {
+        HandleControl(path, request, response);
+        entry.Status = response.status;
+        AddLog(std::move(entry));
+        return;
+    }
+
+    const Fault fault = TakeFault(path);
+    entry.Fault = fault.Mode == FaultMode::None ? std::string() : FaultModeName(fault.Mode);
+    const int fd = fault.Mode == FaultMode::None ? -1 : ConnectionSocket(request);
+
+    switch (fault.Mode) {
+    case FaultMode::Late:
+        if (WaitFor(
+                fd, [] { return false; }, Clock::now() + std::chrono::milliseconds(fault.DelayMs))
+            == WaitEnd::Aborted) {
+            if (fd >= 0)
+                shutdown(fd, SHUT_RDWR);
+            AddLog(std::move(entry));
+            return;
+        }
+        break;
+    case FaultMode::Hold: {
+        std::uint64_t generation = 0;
+        {
+            std::lock_guard lock(Mutex);
+            ++Held;
+            generation = ReleaseGeneration;
+        }
+        WaitFor(fd, [&] { return ReleaseGeneration != generation; });
+        std::lock_guard lock(Mutex);
+        --Held;
+        break;
+    }
+    case FaultMode::Never:
+        WaitFor(fd, [] { return false; });
+        [[fallthrough]];
+    case FaultMode::Close:
+        if (fd >= 0)
+            shutdown(fd, SHUT_RDWR);
+        AddLog(std::move(entry));
+        return;
+    case FaultMode::NotHttp:
+        if (fd >= 0) {
+            static const char noise[] = "\x16\x03garbage that is no HTTP answer\r\n\r\n";
+            send(fd, noise, sizeof noise - 1, MSG_NOSIGNAL);
+            shutdown(fd, SHUT_RDWR);
+        }
+        AddLog(std::move(entry));
+        return;
+    default:
+        break;
+    }
+
+    if (Authorize(request, response, entry)) {
+        Answer(path, request, response);
+        ApplyBodyFault(fault, fd, response);
+    }
+    entry.Status = response.status;
+    AddLog(std::move(entry));
+}
+
+bool ReceiverSim::Impl::Authorize(
+    const httplib::Request& request, httplib::Response& response, LoggedRequest& entry)
+{
+    AuthMode mode;
+    std::string user;
+    std::string password;
+    {
+        std::lock_guard lock(Mutex);
+        mode = Auth;
+        user = User;
+        password = Password;
+    }
+    const std::string header = request.get_header_value("Authorization");
+    entry.Auth = CheckAuthorization(header, request.method, mode, user, password, Realm, Nonce);
+    if (mode == AuthMode::None)
+        return true;
+    if (mode == AuthMode::Forbidden) {
+        response.status = 403;
+        response.set_content(ForbiddenPage(), HtmlType);
+        return false;
+    }
+    if (entry.Auth.Valid)
+        return true;
+    response.status = 401;
+    response.set_header("WWW-Authenticate", AuthChallenge(mode, Realm, Nonce));
+    response.set_content(AuthRequiredPage(), HtmlType);
+    return false;
+}
+
+void ReceiverSim::Impl::Answer(
+    const std::string& path, const httplib::Request& request, httplib::Response& response)
+{
+    std::unique_lock lock(Mutex);
+    response.status = 200;
+    const bool noService = Standby || Playback || !ServiceRunning;
+    const std::string reference = Playback ? PlaybackReference : (ServiceRunning ? ServiceReference : "N/A");
+    const std::string name = Playback ? PlaybackName : (ServiceRunning ? ServiceName : "N/A");
+
+    if (path == "web/signal") {
+        response.set_content(
+            SignalPage(noService ? std::nullopt : std::optional(SignalAt(CurrentAngle()))), XmlType);
+    } else if (path == "web/subservices") {
+        response.set_content(SubservicesPage(reference, name), XmlType);
+    } else if (path == "web/powerstate") {
+        const std::string newState = Param(request, "newstate");
+        if (newState == "0")
+            Standby = !Standby;
+        else if (newState == "1" || newState == "5")
+            Standby = true;
+        else if (newState == "2" || newState == "4")
+            Standby = false;
+        response.set_content(PowerStatePage(Standby), XmlType);
+    } else if (path == "web/vol") {
+        const std::string set = Param(request, "set");
+        std::string text = "State";
+        if (set == "mute") {
+            Muted = !Muted;
+            text = Muted ? "Mute" : "Unmute";
+        } else if (set == "up" || set == "down") {
+            Volume = std::clamp(Volume + (set == "up" ? 5 : -5), 0, 100);
+            text = "Volume changed";
+        } else if (StartsWith(set, "set") && set.size() > 3) {
+            try {
+                Volume = std::clamp(std::stoi(set.substr(3)), 0, 100);
+                text = "Volume set to " + std::to_string(Volume);
+            } catch (const std::exception&) {
+                text = "Wrong parameter format 'set=" + set + "'";
+            }
+        }
+        response.set_content(VolumePage(text, Volume, Muted), XmlType);
+    } else if (path == "web/zap") {
+        const std::string wanted = Param(request, "sRef");
+        std::string found;
+        bool known = false;
+        for (const Bouquet& bouquet : Bouquets)
+            for (const Service& service : bouquet.Services)
+                if (!known && service.Reference == wanted) {
+                    known = true;
+                    found = service.Name;
+                }
+        if (!wanted.empty()) {
+            ServiceReference = wanted;
+            ServiceName = found;
+            ServiceRunning = true;
+            Playback = wanted.find("1:0:0:0:0:0:0") != std::string::npos;
+        }
+        response.set_content(ZapPage(known, found), XmlType);
+    } else if (path == "web/about") {
+        response.set_content(AboutPage(name, reference), XmlType);
+    } else if (path == "web/getallservices") {
+        const std::shared_ptr<const std::string> page = ServicesPage;
+        lock.unlock();
+        response.set_content(*page, XmlType);
+    } else if (path == "progs-au/vantora_mac.version") {
+        response.set_content(VersionFile, "text/plain; charset=UTF-8");
+    } else if (path.empty()) {
+        response.set_content(
+            "<html><body><h1>Substitute receiver</h1><p>Web interface paths below /web/: signal, "
+            "subservices, powerstate, vol, zap, about, getallservices. Control paths below "
+            "/sim/.</p></body></html>\n",
+            HtmlType);
+    } else {
+        response.status = 404;
+        response.set_content(NotFoundPage(path), HtmlType);
+    }
+}
+
+void ReceiverSim::Impl::ApplyBodyFault(const Fault& fault, int fd, httplib::Response& response)
+{
+    // cpp-httplib sends a body that is set in preference to a content provider.
+    const auto streamed = [&response] {
+        std::string body;
+        body.swap(response.body);
+        return std::make_shared<const std::string>(std::move(body));
+    };
+    switch (fault.Mode) {
+    case FaultMode::Empty:
+        response.set_content(std::string(), XmlType);
+        break;
+    case FaultMode::Garbage:
+        response.set_content(std::string(GarbageBody, GarbageBodySize), XmlType);
+        break;
+    case FaultMode::Malformed:
+        response.set_content(Malformed(response.body), XmlType);
+        break;
+    case FaultMode::Redirect: {
+        const std::string location = "/web/moved";
+        response.status = 302;
+        response.set_header("Location", location);
+        response.set_content(MovedPage(location), HtmlType);
+        break;
+    }
+    case FaultMode::Huge: {
+        const std::size_t total = fault.HugeBytes;
+        streamed();
+        response.set_content_provider(
+            total, XmlType, [total](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                static const std::string block = [] {
+                    std::string filler;
+                    while (filler.size() < 65536)
+                        filler += "\t<e2padding>0123456789abcdefghijklmnopqrstuvwxyz</e2padding>\n";
+                    return filler;
+                }();
+                const std::size_t size = std::min(block.size(), total - offset);
+                return sink.write(block.data(), size);
+            });
+        break;
+    }
+    case FaultMode::Endless:
+        streamed();
+        response.set_chunked_content_provider(XmlType, [this](std::size_t, httplib::DataSink& sink) {
+            static const std::string block(65536, ' ');
+            {
+                std::lock_guard lock(Mutex);
+                if (Stopping)
+                    return false;
+            }
+            return sink.write(block.data(), block.size());
+        });
+        break;
+    case FaultMode::Reset:
+    case FaultMode::Stall:
+    case FaultMode::Trickle: {
+        auto body = streamed();
+        const FaultMode mode = fault.Mode;
+        response.set_content_provider(body->size(), XmlType,
+            [this, body, mode, fd](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (mode == FaultMode::Trickle) {
+                    return sink.write(body->data() + offset, 1);
+                }
+                const std::size_t half = body->size() / 2;
+                if (offset < half)
+                    return sink.write(body->data() + offset, half - offset);
+                if (mode == FaultMode::Reset) {
+                    AbortWithReset(fd);
+                    return false;
+                }
+                WaitFor(fd, [] { return false; });
+                return false;
+            });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+QJsonObject ReceiverSim::Impl::StateJson() const
+{
+    QJsonObject state;
+    state[QStringLiteral("angle")] = Angle;
+    state[QStringLiteral("currentAngle")] = CurrentAngle();
+    state[QStringLiteral("drift")] = Drift;
+    state[QStringLiteral("standby")] = Standby;
+    state[QStringLiteral("playback")] = Playback;
+    state[QStringLiteral("service")] = ServiceRunning;
+    state[QStringLiteral("muted")] = Muted;
+    state[QStringLiteral("volume")] = Volume;
+    state[QStringLiteral("serviceReference")] = QString::fromStdString(ServiceReference);
+    state[QStringLiteral("serviceName")] = QString::fromStdString(ServiceName);
+    state[QStringLiteral("held")] = Held;
+    state[QStringLiteral("fault")] = QString::fromStdString(FaultModeName(ActiveFault.Mode));
+    state[QStringLiteral("port")] = Port;
+    return state;
+}
+
+void ReceiverSim::Impl::HandleControl(
+    const std::string& path, const httplib::Request& request, httplib::Response& response)
+{
+    const auto json = [&](const QJsonDocument& document) {
+        response.status = 200;
+        response.set_content(document.toJson().toStdString(), "application/json");
+    };
+    const auto badRequest = [&](const std::string& text) {
+        response.status = 400;
+        response.set_content(text + "\n", "text/plain");
+    };
+
+    if (path == "sim/state") {
+        std::lock_guard lock(Mutex);
+        try {
+            if (request.has_param("angle")) {
+                Angle = std::stod(Param(request, "angle"));
+                DriftStart = Clock::now();
+            }
+        } catch (const std::exception&) {
+            return badRequest("angle must be a number of degrees");
+        }
+        if (request.has_param("drift")) {
+            Drift = Flag(Param(request, "drift"));
+            DriftStart = Clock::now();
+        }
+        if (request.has_param("standby"))
+            Standby = Flag(Param(request, "standby"));
+        if (request.has_param("playback"))
+            Playback = Flag(Param(request, "playback"));
+        if (request.has_param("service"))
+            ServiceRunning = Flag(Param(request, "service"));
+        if (request.has_param("muted"))
+            Muted = Flag(Param(request, "muted"));
+        if (request.has_param("volume"))
+            Volume = std::clamp(std::atoi(Param(request, "volume").c_str()), 0, 100);
+        return json(QJsonDocument(StateJson()));
+    }
+    if (path == "sim/auth") {
+        AuthMode mode;
+        if (!ParseAuthMode(Param(request, "mode"), mode))
+            return badRequest("mode: none, basic, digest or forbidden");
+        std::lock_guard lock(Mutex);
+        Auth = mode;
+        User = Param(request, "user");
+        Password = Param(request, "pass");
+        response.set_content("ok\n", "text/plain");
+        return;
+    }
+    if (path == "sim/fault") {
+        Fault fault;
+        if (!ParseFaultMode(Param(request, "mode"), fault.Mode))
+            return badRequest("unknown fault mode");
+        fault.PathPrefix = Param(request, "path");
+        if (StartsWith(fault.PathPrefix, "/"))
+            fault.PathPrefix.erase(0, 1);
+        if (request.has_param("count"))
+            fault.Count = std::atoi(Param(request, "count").c_str());
+        if (request.has_param("delay"))
+            fault.DelayMs = std::atoi(Param(request, "delay").c_str());
+        if (request.has_param("size"))
+            fault.HugeBytes = std::strtoull(Param(request, "size").c_str(), nullptr, 10);
+        {
+            std::lock_guard lock(Mutex);
+            ActiveFault = fault;
+        }
+        response.set_content("ok\n", "text/plain");
+        return;
+    }
+    if (path == "sim/release") {
+        {
+            std::lock_guard lock(Mutex);
+            ++ReleaseGeneration;
+        }
+        Wake.notify_all();
+        response.set_content("ok\n", "text/plain");
+        return;
+    }
+    if (path == "sim/bouquets") {
+        const int count = std::atoi(Param(request, "count").c_str());
+        const int services = std::atoi(Param(request, "services").c_str());
+        std::vector<Bouquet> list = count > 0 ? GeneratedBouquets(count, services) : DemoBouquets();
+        std::lock_guard lock(Mutex);
+        SetBouquets(std::move(list));
+        response.set_content("ok\n", "text/plain");
+        return;
+    }
+    if (path == "sim/log") {
+        QJsonArray entries;
+        std::lock_guard lock(Mutex);
+        for (const LoggedRequest& logged : RequestLog) {
+            QJsonObject entry;
+            entry[QStringLiteral("method")] = QString::fromStdString(logged.Method);
+            entry[QStringLiteral("target")] = Bytes(logged.Target);
+            entry[QStringLiteral("path")] = QString::fromStdString(logged.Path);
+            entry[QStringLiteral("https")] = logged.Https;
+            QJsonObject headers;
+            for (const auto& [key, value] : logged.Headers)
+                headers[QString::fromStdString(key)] = Bytes(value);
+            entry[QStringLiteral("headers")] = headers;
+            QJsonObject auth;
+            auth[QStringLiteral("scheme")] = QString::fromStdString(logged.Auth.Scheme);
+            auth[QStringLiteral("user")] = Bytes(logged.Auth.User);
+            auth[QStringLiteral("password")] = Bytes(logged.Auth.Password);
+            auth[QStringLiteral("digestUri")] = Bytes(logged.Auth.DigestUri);
+            auth[QStringLiteral("valid")] = logged.Auth.Valid;
+            entry[QStringLiteral("auth")] = auth;
+            entry[QStringLiteral("status")] = logged.Status;
+            entry[QStringLiteral("fault")] = QString::fromStdString(logged.Fault);
+            entries.append(entry);
+        }
+        if (Flag(Param(request, "clear")))
+            RequestLog.clear();
+        return json(QJsonDocument(entries));
+    }
+    response.status = 404;
+    response.set_content("unknown control path\n", "text/plain");
+}
+
+ReceiverSim::ReceiverSim(SimOptions options)
+    : m(std::make_unique<Impl>())
+{
+    m->Options = options;
+    m->Drift = options.Drift;
+    m->Auth = options.Auth;
+    m->User = options.User;
+    m->Password = options.Password;
+    m->SetBouquets(options.Bouquets > 0 ? GeneratedBouquets(options.Bouquets, options.ServicesPerBouquet)
+                                        : DemoBouquets());
+}
+
+ReceiverSim::~ReceiverSim()
+{
+    Stop();
+}
+
+bool ReceiverSim::Start()
+{
+    if (m->Server)
+        return false;
+    // Clients hang up while answers are written; that must not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    if (m->Options.Https) {
+        m->Tls = std::make_unique<TlsIdentity>();
+        if (!m->Tls->IsValid())
+            return false;
+        m->Server = std::make_unique<httplib::SSLServer>(
+            static_cast<X509*>(m->Tls->Certificate()), static_cast<EVP_PKEY*>(m->Tls->PrivateKey()));
+    } else {
+        m->Server = std::make_unique<httplib::Server>();
+    }
+    if (!m->Server->is_valid())
+        return false;
+
+    httplib::Server& server = *m->Server;
+    // Requests that are held or never answered each keep a thread.
+    server.new_task_queue = [] { return new httplib::ThreadPool(48); };
+    server.set_keep_alive_timeout(1);
+    server.set_read_timeout(5, 0);
+    server.set_tcp_nodelay(true);
+    server.Get(".*", [impl = m.get()](const httplib::Request& request, httplib::Response& response) {
+        impl->Handle(request, response);
+    });
+
+    const std::string host = "127.0.0.1";
+    if (m->Options.Port > 0)
+        m->Port = m->Server->bind_to_port(host, m->Options.Port) ? m->Options.Port : -1;
+    else
+        m->Port = m->Server->bind_to_any_port(host);
+    if (m->Port <= 0) {
+        m->Server.reset();
+        return false;
+    }
+    {
+        std::lock_guard lock(m->Mutex);
+        m->DriftStart = Clock::now();
+    }
+    m->Listener = std::thread([server = m->Server.get()] { server->listen_after_bind(); });
+    return true;
+}
+
+void ReceiverSim::Stop()
+{
+    if (!m->Server)
+        return;
+    {
+        std::lock_guard lock(m->Mutex);
+        m->Stopping = true;
+    }
+    m->Wake.notify_all();
+    m->Server->stop();
+    if (m->Listener.joinable())
+        m->Listener.join();
+    m->Server.reset();
+}
+
+int ReceiverSim::Port() const
+{
+    return m->Port;
+}
+
+bool ReceiverSim::IsHttps() const
+{
+    return m->Options.Https;
+}
+
+std::string ReceiverSim::Url() const
+{
+    return std::string(m->Options.Https ? "https" : "http") + "://127.0.0.1:" + std::to_string(m->Port) + "/";
+}
+
+void ReceiverSim::SetDishAngle(double degreesFromPeak)
+{
+    std::lock_guard lock(m->Mutex);
+    m->Angle = degreesFromPeak;
+    m->DriftStart = Clock::now();
+}
+
+double ReceiverSim::DishAngle() const
+{
+    std::lock_guard lock(m->Mutex);
+    return m->CurrentAngle();
+}
+
+void ReceiverSim::SetDrift(bool on)
+{
+    std::lock_guard lock(m->Mutex);
+    m->Drift = on;
+    m->DriftStart = Clock::now();
+}
+
+void ReceiverSim::SetStandby(bool on)
+{
+    std::lock_guard lock(m->Mutex);
+    m->Standby = on;
+}
+
+bool ReceiverSim::Standby() const
+{
+    std::lock_guard lock(m->Mutex);
+    return m->Standby;
+}
+
+void ReceiverSim::SetPlayback(bool on)
+{
+    std::lock_guard lock(m->Mutex);
+    m->Playback = on;
+}
+
+void ReceiverSim::SetServiceRunning(bool on)
+{
+    std::lock_guard lock(m->Mutex);
+    m->ServiceRunning = on;
+}
+
+void ReceiverSim::SetMuted(bool on)
+{
+    std::lock_guard lock(m->Mutex);
+    m->Muted = on;
+}
+
+bool ReceiverSim::Muted() const
+{
+    std::lock_guard lock(m->Mutex);
+    return m->Muted;
+}
+
+void ReceiverSim::SetVolume(int volume)
+{
+    std::lock_guard lock(m->Mutex);
+    m->Volume = std::clamp(volume, 0, 100);
+}
+
+int ReceiverSim::Volume() const
+{
+    std::lock_guard lock(m->Mutex);
+    return m->Volume;
+}
+
+void ReceiverSim::SetCurrentService(const std::string& reference, const std::string& name)
+{
+    std::lock_guard lock(m->Mutex);
+    m->ServiceReference = reference;
+    m->ServiceName = name;
+    m->ServiceRunning = true;
+}
+
+std::string ReceiverSim::CurrentServiceName() const
+{
+    std::lock_guard lock(m->Mutex);
+    return m->ServiceName;
+}
+
+std::string ReceiverSim::CurrentServiceReference() const
+{
+    std::lock_guard lock(m->Mutex);
+    return m->ServiceReference;
+}
+
+void ReceiverSim::SetBouquetList(int bouquets, int servicesPerBouquet)
+{
+    std::vector<Bouquet> list
+        = bouquets > 0 ? GeneratedBouquets(bouquets, servicesPerBouquet) : DemoBouquets();
+    std::lock_guard lock(m->Mutex);
+    m->SetBouquets(std::move(list));
+}
+
+void ReceiverSim::SetVersionFile(const std::string& content)
+{
+    std::lock_guard lock(m->Mutex);
+    m->VersionFile = content;
+}
+
+void ReceiverSim::SetAuth(AuthMode mode, const std::string& user, const std::string& password)
+{
+    std::lock_guard lock(m->Mutex);
+    m->Auth = mode;
+    m->User = user;
+    m->Password = password;
+}
+
+void ReceiverSim::SetFault(const Fault& fault)
+{
+    std::lock_guard lock(m->Mutex);
+    m->ActiveFault = fault;
+}
+
+void ReceiverSim::ClearFault()
+{
+    SetFault(Fault {});
+}
+
+void ReceiverSim::ReleaseHeld()
+{
+    {
+        std::lock_guard lock(m->Mutex);
+        ++m->ReleaseGeneration;
+    }
+    m->Wake.notify_all();
+}
+
+int ReceiverSim::HeldCount() const
+{
+    std::lock_guard lock(m->Mutex);
+    return m->Held;
+}
+
+std::vector<LoggedRequest> ReceiverSim::Log() const
+{
+    std::lock_guard lock(m->Mutex);
+    return m->RequestLog;
+}
+
+std::vector<LoggedRequest> ReceiverSim::ReceiverRequests() const
+{
+    std::vector<LoggedRequest> requests;
+    std::lock_guard lock(m->Mutex);
+    for (const LoggedRequest& entry : m->RequestLog)
+        if (!StartsWith(entry.Path, "sim/"))
+            requests.push_back(entry);
+    return requests;
+}
+
+void ReceiverSim::ClearLog()
+{
+    std::lock_guard lock(m->Mutex);
+    m->RequestLog.clear();
+}
+
+bool ParseFaultMode(const std::string& name, FaultMode& mode)
+{
+    for (const auto& [value, text] : FaultNames)
+        if (name == text) {
+            mode = value;
+            return true;
+        }
+    return false;
+}
+
+bool ParseAuthMode(const std::string& name, AuthMode& mode)
+{
+    if (name == "none" || name.empty())
+        mode = AuthMode::None;
+    else if (name == "basic")
+        mode = AuthMode::Basic;
+    else if (name == "digest")
+        mode = AuthMode::Digest;
+    else if (name == "forbidden")
+        mode = AuthMode::Forbidden;
+    else
+        return false;
+    return true;
+}
+
+std::string FaultModeName(FaultMode mode)
+{
+    for (const auto& [value, text] : FaultNames)
+        if (value == mode)
+            return text;
+    return "none";
+}
+
+} // namespace receiversim

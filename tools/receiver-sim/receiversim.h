@@ -1,0 +1,143 @@
+#pragma once
+
+#include "simauth.h"
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace receiversim {
+
+// What the receiver does instead of answering properly. Faults apply to the
+// receiver's own paths only, never to the control paths under "/sim/".
+enum class FaultMode {
+    None,
+    Late, // answer after DelayMs
+    Never, // never answer; the connection stays open until the client gives up
+    Hold, // wait until ReleaseHeld(), then answer (for overlapping requests)
+    Close, // read the request, close the connection without a byte
+    NotHttp, // answer with bytes that are no HTTP at all, then close
+    Empty, // 200 with an empty body
+    Garbage, // 200 with a body of binary garbage and invalid UTF-8
+    Huge, // 200 with a body of HugeBytes bytes
+    Endless, // 200 with a chunked body that never ends
+    Redirect, // 302 to another path, with a small page as body
+    Malformed, // the normal page with a broken end tag
+    Reset, // half of the body, then a connection reset
+    Stall, // half of the body, then silence
+    Trickle, // the normal page one byte per write, splitting multi-byte characters
+};
+
+struct Fault
+{
+    FaultMode Mode = FaultMode::None;
+    std::string PathPrefix; // affects paths starting with this ("web/signal"); empty: all
+    int Count = -1; // number of requests to affect; -1: until cleared
+    int DelayMs = 1000; // Late
+    std::size_t HugeBytes = std::size_t(80) << 20;
+};
+
+// The garbage body of FaultMode::Garbage.
+extern const char GarbageBody[];
+extern const std::size_t GarbageBodySize;
+
+struct LoggedRequest
+{
+    std::string Method;
+    std::string Target; // as sent: path and query, undecoded, without the leading "/"
+    std::string Path; // decoded, without the leading "/"
+    bool Https = false;
+    std::map<std::string, std::string> Headers; // User-Agent, Cache-Control, Authorization, Host, ...
+    AuthSeen Auth;
+    int Status = 0; // the status answered; 0 when the fault gave none
+    std::string Fault;
+};
+
+struct SimOptions
+{
+    int Port = 0; // 0: any free port
+    bool Https = false;
+    AuthMode Auth = AuthMode::None;
+    std::string User;
+    std::string Password; // bytes as the receiver compares them (Latin-1 for "ü")
+    bool Drift = false;
+    int Bouquets = 0; // 0: the small demo list
+    int ServicesPerBouquet = 0;
+};
+
+// The substitute receiver: an HTTP/1.1 (or HTTPS) server on 127.0.0.1 that
+// answers the receiver's web interface paths with a simulated dish, power and
+// volume state, optional authentication, fault modes and a request log. Every
+// method is safe from any thread.
+//
+// Control paths, never subject to authentication or faults:
+//   sim/state?angle=&drift=0|1&standby=0|1&playback=0|1&service=0|1&muted=0|1&volume=N   (JSON state)
+//   sim/auth?mode=none|basic|digest|forbidden&user=&pass=
+//   sim/fault?mode=none|late|never|hold|close|nothttp|empty|garbage|huge|endless|redirect|malformed|reset|stall|trickle
+//            &path=&count=&delay=&size=
+//   sim/release                         (releases held requests)
+//   sim/bouquets?count=N&services=M     (count=0: the demo list)
+//   sim/log[?clear=1]                   (JSON array of the requests seen)
+class ReceiverSim
+{
+public:
+    explicit ReceiverSim(SimOptions options = {});
+    ~ReceiverSim();
+    ReceiverSim(const ReceiverSim&) = delete;
+    ReceiverSim& operator=(const ReceiverSim&) = delete;
+
+    // Binds 127.0.0.1 and starts serving; false when that failed.
+    bool Start();
+    // Ends the server; requests held, late or never answered end at once.
+    void Stop();
+
+    int Port() const;
+    bool IsHttps() const;
+    // "http://127.0.0.1:PORT/" or "https://…"
+    std::string Url() const;
+
+    // Dish: degrees away from the satellite's peak; 0 is the best position.
+    void SetDishAngle(double degreesFromPeak);
+    double DishAngle() const;
+    void SetDrift(bool on);
+    void SetStandby(bool on);
+    bool Standby() const;
+    void SetPlayback(bool on);
+    void SetServiceRunning(bool on); // off: no service, empty signal values
+    void SetMuted(bool on);
+    bool Muted() const;
+    void SetVolume(int volume);
+    int Volume() const;
+    void SetCurrentService(const std::string& reference, const std::string& name);
+    std::string CurrentServiceName() const;
+    std::string CurrentServiceReference() const;
+    void SetBouquetList(int bouquets, int servicesPerBouquet);
+    void SetVersionFile(const std::string& content);
+
+    void SetAuth(AuthMode mode, const std::string& user = {}, const std::string& password = {});
+    void SetFault(const Fault& fault);
+    void ClearFault();
+    // Lets every request waiting in FaultMode::Hold go on.
+    void ReleaseHeld();
+    // Requests now waiting in FaultMode::Hold.
+    int HeldCount() const;
+
+    std::vector<LoggedRequest> Log() const;
+    // Receiver requests only (control paths left out), oldest first.
+    std::vector<LoggedRequest> ReceiverRequests() const;
+    void ClearLog();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m;
+};
+
+// Parses a fault mode's name as the control path and the command line take it.
+bool ParseFaultMode(const std::string& name, FaultMode& mode);
+bool ParseAuthMode(const std::string& name, AuthMode& mode);
+std::string FaultModeName(FaultMode mode);
+
+} // namespace receiversim

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace receiversim {
+
+struct Service
+{
+    std::string Reference;
+    std::string Name;
+};
+
+struct Bouquet
+{
+    std::string Reference;
+    std::string Name;
+    std::vector<Service> Services;
+};
+
+// What the tuner reports for one dish position.
+struct SignalValues
+{
+    bool Locked = false;
+    double SnrDb = 0;
+    int SnrPercent = 0;
+    int Ber = 0;
+    int Agc = 0;
+};
+
+// Beyond this many degrees from the satellite's peak the tuner loses its lock.
+inline constexpr double LockLimitDegrees = 2.0;
+
+// The tuner's values with the dish `degreesFromPeak` away from the best position.
+SignalValues SignalAt(double degreesFromPeak);
+
+// A recording's reference: what a receiver reports while it plays one back.
+inline constexpr char PlaybackReference[]
+    = "1:0:0:0:0:0:0:0:0:0:/media/hdd/movie/20240312 2015 - Erste Welle HD - "
+      "Abendschau.ts";
+inline constexpr char PlaybackName[] = "Abendschau";
+
+// A handful of bouquets like a receiver's factory list: markers, an "<n/a>"
+// entry, names that need escaping and characters beyond ASCII.
+std::vector<Bouquet> DemoBouquets();
+// `bouquets` bouquets of `servicesPerBouquet` services each, with a marker
+// at the start of every bouquet and now and then an "<n/a>" entry.
+std::vector<Bouquet> GeneratedBouquets(int bouquets, int servicesPerBouquet);
+
+std::string XmlEscape(std::string_view text);
+
+// The receiver's answers, tab-indented UTF-8 XML as its web interface writes them.
+std::string SignalPage(const std::optional<SignalValues>& values); // nullopt: no service running
+std::string SubservicesPage(const std::string& reference, const std::string& name);
+std::string PowerStatePage(bool standby);
+std::string VolumePage(const std::string& resultText, int volume, bool muted);
+std::string ZapPage(bool found, const std::string& name);
+std::string AboutPage(const std::string& serviceName, const std::string& serviceReference);
+std::string AllServicesPage(const std::vector<Bouquet>& bouquets);
+std::string VersionFilePage();
+
+std::string AuthRequiredPage();
+std::string ForbiddenPage();
+std::string NotFoundPage(const std::string& path);
+std::string MovedPage(const std::string& location);
+
+} // namespace receiversim
