@@ -7,8 +7,8 @@ namespace vantora {
 // The program's online help page; new versions are downloaded from there.
 inline constexpr char HelpPageUrl[] = "http://www.vantora-sat.example/vantora/";
 // The donation page of the payment service, recipient and currency in the query.
-inline constexpr char DonationPageUrl[] =
-    "https://donate.payments.example/checkout?recipient=vantora-sat.example&currency=EUR";
+inline constexpr char DonationPageUrl[]
+    = "https://donate.payments.example/checkout?recipient=vantora-sat.example&currency=EUR";
 
 // Hands `target` to the desktop's launcher so that the default application
 // opens it; `kind` is always "Internet" (a web address). Returns at once and

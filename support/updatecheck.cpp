@@ -1,0 +1,113 @@
+#include "support/updatecheck.h"
+
+#include "core/appinfo.h"
+#include "core/userview.h"
+#include "i18n/texts.h"
+#include "receiver/network.h"
+#include "receiver/textextract.h"
+#include "support/openexternal.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace vantora {
+
+namespace {
+
+struct CurlEasyDeleter
+{
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using CurlEasyPtr = std::unique_ptr<CURL, CurlEasyDeleter>;
+
+size_t CollectBody(char* data, size_t size, size_t count, void* userdata)
+{
+    auto* body = static_cast<QByteArray*>(userdata);
+    const size_t bytes = size * count;
+    if (body->size() + qsizetype(bytes) > VersionFileMaxBytes)
+        return 0; // ends the transfer with a write error
+    body->append(data, qsizetype(bytes));
+    return bytes;
+}
+
+} // namespace
+
+QString CleanVersionText(const QByteArray& body)
+{
+    QString text = QString::fromUtf8(body);
+    text.remove(QLatin1Char('\n'));
+    text.remove(QLatin1Char('\r'));
+    // Only blanks go; a tab stays and makes the text no stamp.
+    qsizetype first = 0;
+    while (first < text.size() && text[first] == QLatin1Char(' '))
+        ++first;
+    qsizetype last = text.size();
+    while (last > first && text[last - 1] == QLatin1Char(' '))
+        --last;
+    return text.mid(first, last - first);
+}
+
+UpdateOutcome ClassifyVersionFile(const std::optional<QByteArray>& body)
+{
+    if (!body || body->isEmpty())
+        return UpdateOutcome::Unavailable;
+    const QString stamp = CleanVersionText(*body);
+    if (!IsNumeric(stamp))
+        return UpdateOutcome::UpToDate;
+    // Stamps of the same twelve-digit form sort like the times they stand for.
+    if (QString::compare(QLatin1String(AppBuildStamp), stamp, Qt::CaseSensitive) < 0)
+        return UpdateOutcome::NewerOnline;
+    return UpdateOutcome::UpToDate;
+}
+
+std::optional<QByteArray> FetchVersionFile(const QString& url, int timeoutSeconds)
+{
+    CurlEasyPtr curl(curl_easy_init());
+    if (!curl)
+        return std::nullopt;
+    QByteArray body;
+    const QByteArray address = url.toUtf8();
+    curl_easy_setopt(curl.get(), CURLOPT_URL, address.constData());
+    curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "Mozilla/5.0 Gecko/41.0 Firefox/41.0");
+    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl.get(), CURLOPT_PROXY, "");
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, long(timeoutSeconds));
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, CollectBody);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+    if (curl_easy_perform(curl.get()) != CURLE_OK || body.isEmpty())
+        return std::nullopt;
+    return body;
+}
+
+void PresentUpdateOutcome(UpdateOutcome outcome, UserView& view)
+{
+    const QString build = QLatin1String(AppVersion) + QLatin1String(" (") + QLatin1String(AppBuild)
+        + QLatin1String(") ") + Text(TextUpToDate);
+    switch (outcome) {
+    case UpdateOutcome::NewerOnline:
+        view.SetStatusText(Text(TextNewVersion));
+        if (view.AskQuestion(Text(TextNewVersion), MessageIcon::Information))
+            OpenExternal(QStringLiteral("Internet"), QLatin1String(HelpPageUrl));
+        return;
+    case UpdateOutcome::UpToDate:
+        view.SetStatusText(QLatin1String("Vantora ") + build);
+        view.ShowMessage(QLatin1String("Version ") + build, MessageIcon::Information);
+        return;
+    case UpdateOutcome::Unavailable:
+        view.SetStatusText(Text(TextUpdateServerUnavailable));
+        view.ShowMessage(Text(TextUpdateServerUnavailable), MessageIcon::Information);
+        return;
+    }
+}
+
+void CheckForUpdate(UserView& view, const QString& url, int timeoutSeconds)
+{
+    if (!InitializeNetwork())
+        return;
+    PresentUpdateOutcome(ClassifyVersionFile(FetchVersionFile(url, timeoutSeconds)), view);
+}
+
+} // namespace vantora
