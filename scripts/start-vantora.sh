@@ -1,5 +1,36 @@
 #!/usr/bin/env bash
-# Starts the built program in build folder $1.
+# Starts the program built in build folder $1 (default build/release).
+# When its settings hold no receiver yet, a substitute receiver is started
+# beside it on 127.0.0.1 and entered as the only receiver, so that there is
+# something to connect to; it stops when the program ends.
 set -euo pipefail
 build=${1:-build/release}
-exec "$build/app/vantora"
+program="$build/app/vantora"
+sim="$build/tools/receiver-sim/receiver-sim"
+ini="$build/app/Vantora.ini"
+demo_name="Substitute receiver (demo)"
+demo_port=47011
+
+needs_demo() {
+  [[ ! -f "$ini" ]] && return 0
+  ! grep -Eq '^[[:space:]]*\[0\]' "$ini" && return 0
+  grep -Fq "Name = $demo_name" "$ini"
+}
+
+if [[ -x "$sim" ]] && needs_demo; then
+  # The substitute receiver runs as long as its standard input stays open,
+  # that is as long as this script waits for the program.
+  coproc SIM { exec "$sim" --port "$demo_port" --drift 2>/dev/null; }
+  if read -r -t 5 port <&"${SIM[0]}" && [[ -n "$port" ]]; then
+    if [[ ! -f "$ini" ]] || ! grep -Fq "Name = $demo_name" "$ini"; then
+      umask 077
+      printf '\xEF\xBB\xBF\n[Main]\nLanguage = English\nTimeout = 3\nSpeakAuto = 0\nSpeakTime = 5\nVLC-Path = \nReceiver = 0\n[0]\nName = %s\nAddress = 127.0.0.1\nUser = \nPass = \nWebPort = %s\nVlcPort = 8001\nHTTPS = 0\n' \
+        "$demo_name" "$port" > "$ini"
+    fi
+    echo "No receiver configured: using the substitute receiver on 127.0.0.1:$port (\"$demo_name\")."
+  else
+    echo "The substitute receiver could not start on port $demo_port; starting without it."
+  fi
+fi
+
+"$program"

@@ -52,7 +52,7 @@ QString DisplayProblem()
         return QString();
     return QStringLiteral(
         "Vantora needs a graphical desktop and none was found (DISPLAY is not set); "
-        "start it from a desktop session, or without one as: xvfb-run -a ./build/release/app/vantora");
+        "start it from a desktop session, or without one as: xvfb-run -a ./scripts/run.sh");
 }
 
 namespace {
