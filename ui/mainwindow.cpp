@@ -104,7 +104,7 @@ MainWindow::MainWindow(QWidget* parent)
     CreateShortcuts();
 
     m_content->resize(ContentWidth, ContentHeight);
-    ResizeMainWindow();
+    m_statusBar->setGeometry(0, ContentHeight - StatusBarHeight, ContentWidth, StatusBarHeight);
     m_content->installEventFilter(this);
     resize(ContentWidth, menuBar()->sizeHint().height() + ContentHeight);
     if (!screens.isEmpty())
@@ -386,8 +386,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_content && event->type() == QEvent::Resize)
+    // Only a real change of height moves the controls: the creation layout
+    // differs by a point from what the rule gives for the same height.
+    if (watched == m_content && event->type() == QEvent::Resize && m_content->height() != m_laidOutHeight) {
+        m_laidOutHeight = m_content->height();
         ResizeMainWindow();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -119,6 +119,7 @@ private:
     QGroupBox* m_signalFrame = nullptr;
     QStatusBar* m_statusBar = nullptr;
     QLabel* m_status = nullptr;
+    int m_laidOutHeight = ContentHeight;
 };
 
 } // namespace vantora

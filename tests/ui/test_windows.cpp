@@ -1,0 +1,638 @@
+#include "core/sharedstate.h"
+#include "i18n/texts.h"
+#include "support/openexternal.h"
+#include "tests/common/fakeview.h"
+#include "ui/aboutwindow.h"
+#include "ui/controls.h"
+#include "ui/devicelistwindow.h"
+#include "ui/linklabel.h"
+#include "ui/mainwindow.h"
+#include "ui/windowbinding.h"
+#include "ui/windowmanager.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+using namespace vantora;
+
+namespace {
+
+struct Windows
+{
+    MainWindow main;
+    DeviceListWindow devices { &main };
+    WindowManager manager { main, devices };
+};
+
+bool NetworkReady()
+{
+    return true;
+}
+
+bool NetworkMissing()
+{
+    return false;
+}
+
+DeviceProfile Profile(const char* name, const char* webPort = "80", std::int64_t https = 0)
+{
+    DeviceProfile profile;
+    profile.Name = QLatin1String(name);
+    profile.Address = QStringLiteral("192.0.2.") + QString::number(qHash(QLatin1String(name)) % 200);
+    profile.WebPort = QLatin1String(webPort);
+    profile.HTTPS = https;
+    return profile;
+}
+
+QAction* MenuItem(MainWindow& main, int id)
+{
+    return main.menuBar()->findChild<QAction*>(MenuItemName(id));
+}
+
+// Shows `window` and waits until it is the one that gets the keys. (The
+// transient windows count as active already while their parent is.)
+void Activate(QWidget* window)
+{
+    window->show();
+    window->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), window);
+}
+
+} // namespace
+
+class TestWindows final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void mainLayout_data();
+    void mainLayout();
+    void mainSizeBounds();
+    void optionButtonsExcludeEachOther();
+    void menuStructure();
+    void menuAndKeyDispatch_data();
+    void menuAndKeyDispatch();
+    void statusTextFromAnyThread();
+
+    void languageSwitchRelabels_data();
+    void languageSwitchRelabels();
+    void f6CyclesInEveryWindow();
+
+    void deviceListStartup_data();
+    void deviceListStartup();
+    void networkFailureStopsStartup();
+    void deviceListShortcutsHide();
+
+    void aboutWindowOpensOnceAndCloses_data();
+    void aboutWindowOpensOnceAndCloses();
+    void helpLinkOpensHelpAddress();
+
+private:
+    std::unique_ptr<Windows> m_w;
+};
+
+void TestWindows::init()
+{
+    LoadTexts(QStringLiteral("English"));
+    Shared().MeasureRunning.store(0);
+    Shared().SpeechMuted.store(0);
+    m_w = std::make_unique<Windows>();
+}
+
+void TestWindows::cleanup()
+{
+    m_w.reset();
+}
+
+void TestWindows::mainLayout_data()
+{
+    QTest::addColumn<int>("grow");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QRect>("expected");
+
+    struct Row
+    {
+        int id;
+        QRect created;
+        QRect grown; // after the content has become 100 taller
+    };
+    const Row rows[] = {
+        { 51, { 400, 35, 210, 25 }, { 400, 35, 210, 25 } },
+        { 11, { 510, 75, 100, 25 }, { 510, 75, 100, 25 } },
+        { 14, { 400, 75, 100, 25 }, { 400, 75, 100, 25 } },
+        { 45, { 390, 175, 55, 25 }, { 390, 175, 55, 25 } },
+        { 36, { 570, 175, 55, 25 }, { 570, 175, 55, 25 } },
+        { 85, { 510, 145, 55, 25 }, { 510, 145, 55, 25 } },
+        { 7, { 405, 205, 25, 135 }, { 405, 205, 25, 234 } },
+        { 4, { 585, 205, 25, 135 }, { 585, 205, 25, 234 } },
+        { 15, { 260, 315, 100, 25 }, { 260, 415, 100, 25 } },
+        { 83, { 20, 35, 340, 240 }, { 20, 35, 340, 339 } },
+        { 56, { 25, 285, 115, 25 }, { 25, 385, 115, 25 } },
+        { 55, { 25, 315, 105, 25 }, { 25, 415, 105, 25 } },
+        { 21, { 140, 315, 115, 25 }, { 140, 415, 115, 25 } },
+        { 22, { 10, 10, 360, 340 }, { 10, 10, 360, 439 } },
+        { 23, { 380, 10, 250, 100 }, { 380, 10, 250, 100 } },
+        { 31, { 380, 120, 250, 230 }, { 380, 120, 250, 329 } },
+    };
+    for (const Row& row : rows) {
+        QTest::addRow("created %d", row.id) << 0 << row.id << row.created;
+        QTest::addRow("grown %d", row.id) << 100 << row.id << row.grown;
+    }
+}
+
+void TestWindows::mainLayout()
+{
+    QFETCH(int, grow);
+    QFETCH(int, id);
+    QFETCH(QRect, expected);
+    MainWindow& main = m_w->main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QCOMPARE(main.Content()->size(), QSize(640, 406));
+    if (grow) {
+        main.resize(main.width(), main.height() + grow);
+        QTRY_COMPARE(main.Content()->height(), 406 + grow);
+    }
+    QWidget* control = FindControl(main.Content(), id);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), expected);
+    // A control is not covered by anything, frames included, so it takes its clicks.
+    if (!qobject_cast<QGroupBox*>(control)) {
+        QWidget* top = main.Content()->childAt(expected.center());
+        QVERIFY(top == control || control->isAncestorOf(top));
+    }
+}
+
+void TestWindows::mainSizeBounds()
+{
+    MainWindow& main = m_w->main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    const int top = QGuiApplication::screens().first()->geometry().height() - 65;
+    main.resize(900, 100);
+    QTRY_COMPARE(main.Content()->size(), QSize(640, 400));
+    main.resize(300, 10000);
+    QTRY_COMPARE(main.Content()->size(), QSize(640, top));
+    // The lower row follows the height; the upper controls stay.
+    QCOMPARE(FindControl(main.Content(), 15)->y(), top - 91);
+    QCOMPARE(FindControl(main.Content(), 11)->y(), 75);
+}
+
+void TestWindows::optionButtonsExcludeEachOther()
+{
+    MainWindow& main = m_w->main;
+    Activate(&main);
+    QRadioButton* zap = main.ZapOption();
+    QRadioButton* streaming = main.StreamingOption();
+    QVERIFY(!zap->isChecked() && !streaming->isChecked());
+    // Clicked on their round indicators.
+    QTest::mouseClick(streaming, Qt::LeftButton, {}, QPoint(8, 12));
+    QVERIFY(streaming->isChecked() && !zap->isChecked());
+    QTest::mouseClick(zap, Qt::LeftButton, {}, QPoint(8, 12));
+    QVERIFY(zap->isChecked() && !streaming->isChecked());
+    QTest::keyClick(&main, Qt::Key_F3);
+    QVERIFY(streaming->isChecked() && !zap->isChecked());
+    QTest::keyClick(&main, Qt::Key_F2);
+    QVERIFY(zap->isChecked() && !streaming->isChecked());
+    // F4 toggles the single tuner box; twice leaves it as it was.
+    QTest::keyClick(&main, Qt::Key_F4);
+    QVERIFY(main.SingleTunerBox()->isChecked());
+    QTest::keyClick(&main, Qt::Key_F4);
+    QVERIFY(!main.SingleTunerBox()->isChecked());
+}
+
+void TestWindows::menuStructure()
+{
+    // Every menu, submenu and item in order, items by number, separators as 0.
+    QStringList layout;
+    std::function<void(const QList<QAction*>&, const QString&)> walk
+        = [&](const QList<QAction*>& actions, const QString& indent) {
+              for (QAction* action : actions) {
+                  if (action->menu()) {
+                      layout << indent + action->text()
+                              + (action->icon().isNull() ? QString() : QStringLiteral("*"));
+                      walk(action->menu()->actions(), indent + QStringLiteral("  "));
+                  } else if (action->isSeparator()) {
+                      layout << indent + QStringLiteral("0");
+                  } else {
+                      QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
+                      layout << indent + action->objectName().mid(4)
+                              + (action->icon().isNull() ? QString() : QStringLiteral("*"));
+                  }
+              }
+          };
+    walk(m_w->main.menuBar()->actions(), QString());
+    const QStringList expected = {
+        "Options",
+        "  Language*",
+        "    96*",
+        "    97*",
+        "    98*",
+        "    99*",
+        "  0",
+        "  100*",
+        "Audio",
+        "  95*",
+        "  94*",
+        "Commands",
+        "  Power*",
+        "    57",
+        "    58",
+        "    61",
+        "    60",
+        "    59",
+        "  Volume*",
+        "    62*",
+        "    64",
+        "    65",
+        "    66",
+        "    67",
+        "    68",
+        "    69",
+        "    70",
+        "    71",
+        "    72",
+        "    73",
+        "  0",
+        "  52*",
+        "  0",
+        "  8*",
+        "?",
+        "  101*",
+        "  0",
+        "  33*",
+        "  32*",
+        "  0",
+        "  102*",
+    };
+    QCOMPARE(layout, expected);
+    QCOMPARE(MenuItem(m_w->main, 73)->text(), QStringLiteral("100"));
+    QCOMPARE(MenuItem(m_w->main, 33)->text(), QStringLiteral("Support"));
+}
+
+void TestWindows::menuAndKeyDispatch_data()
+{
+    QTest::addColumn<int>("menuId"); // 0: press the key instead
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("level");
+
+    QTest::newRow("On") << 57 << 0 << 57 << 0;
+    QTest::newRow("Shutdown") << 59 << 0 << 59 << 0;
+    QTest::newRow("Enigma reload") << 61 << 0 << 61 << 0;
+    QTest::newRow("Volume mute") << 62 << 0 << 62 << 0;
+    QTest::newRow("Volume 10") << 64 << 0 << 63 << 10;
+    QTest::newRow("Volume 100") << 73 << 0 << 63 << 100;
+    QTest::newRow("Boxinfo") << 52 << 0 << 52 << 0;
+    QTest::newRow("F8") << 0 << int(Qt::Key_F8) << 52 << 0;
+    QTest::newRow("F7 does nothing") << 0 << int(Qt::Key_F7) << -1 << 0;
+    QTest::newRow("F11 does nothing") << 0 << int(Qt::Key_F11) << -1 << 0;
+}
+
+void TestWindows::menuAndKeyDispatch()
+{
+    QFETCH(int, menuId);
+    QFETCH(int, key);
+    QFETCH(int, command);
+    QFETCH(int, level);
+    MainWindow& main = m_w->main;
+    Activate(&main);
+    QSignalSpy commands(&main, &MainWindow::boxCommandRequested);
+    QSignalSpy close(&main, &MainWindow::closeRequested);
+    if (menuId)
+        MenuItem(main, menuId)->trigger();
+    else
+        QTest::keyClick(&main, Qt::Key(key));
+    if (command < 0) {
+        QCOMPARE(commands.count(), 0);
+    } else {
+        QCOMPARE(commands.count(), 1);
+        QCOMPARE(commands.first(), (QVariantList { command, level }));
+    }
+    QCOMPARE(close.count(), 0);
+}
+
+void TestWindows::statusTextFromAnyThread()
+{
+    MainWindow& main = m_w->main;
+    QCOMPARE(main.StatusText(), QStringLiteral("  "));
+    QThread* worker
+        = QThread::create([&main] { main.SetStatusText(QStringLiteral("Server successfully connected")); });
+    worker->start();
+    QTRY_COMPARE(main.StatusText(), QStringLiteral("  Server successfully connected"));
+    worker->wait();
+    delete worker;
+    main.SetStatusText(QStringLiteral("second"));
+    QCOMPARE(main.StatusText(), QStringLiteral("  second"));
+}
+
+void TestWindows::languageSwitchRelabels_data()
+{
+    QTest::addColumn<int>("menuId");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("connect");
+    QTest::addColumn<QString>("zapTip");
+    QTest::addColumn<QString>("optionsMenu");
+    QTest::addColumn<QString>("settingsItem");
+    QTest::addColumn<QString>("deviceTitle");
+    QTest::addColumn<QString>("addTip");
+    QTest::addColumn<QString>("informationFrame");
+
+    QTest::newRow("Deutsch") << 96 << "Sprache: Deutsch"
+                             << "Verbinden"
+                             << "Sender umschalten"
+                             << "Optionen"
+                             << "Einstellungen"
+                             << "Geräteliste"
+                             << "Gerätedaten zu Geräteliste hinzufügen"
+                             << "Information";
+    QTest::newRow("English") << 97 << "Language: English"
+                             << "Connect"
+                             << "Switch channels"
+                             << "Options"
+                             << "Settings"
+                             << "Device list"
+                             << "Add device data to device list"
+                             << "Information";
+    QTest::newRow("Spanish") << 98 << "Idioma: Spanish"
+                             << "Conectar"
+                             << "Cambiar canales"
+                             << "Opciones"
+                             << "Ajustes"
+                             << "Lista de dispositivos"
+                             << "Agregar datos del dispositivo a la lista de dispositivos"
+                             << "Información";
+    QTest::newRow("Turkish") << 99 << "Dil: Turkish"
+                             << "Bağlan"
+                             << "Kanalları değiştir"
+                             << "Seçenekler"
+                             << "Ayarlar"
+                             << "Cihaz listesi"
+                             << "Cihaz verilerini cihaz listesine ekle"
+                             << "Bilgi";
+}
+
+void TestWindows::languageSwitchRelabels()
+{
+    QFETCH(int, menuId);
+    QFETCH(QString, status);
+    QFETCH(QString, connect);
+    QFETCH(QString, zapTip);
+    QFETCH(QString, optionsMenu);
+    QFETCH(QString, settingsItem);
+    QFETCH(QString, deviceTitle);
+    QFETCH(QString, addTip);
+    QFETCH(QString, informationFrame);
+
+    // Start from another language, so that every row is a real switch.
+    LoadTexts(menuId == 99 ? QStringLiteral("Deutsch") : QStringLiteral("Turkish"));
+    m_w = std::make_unique<Windows>();
+    MainWindow& main = m_w->main;
+    m_w->manager.OpenAboutWindow();
+    MenuItem(main, menuId)->trigger();
+
+    QCOMPARE(main.StatusText(), QStringLiteral("  ") + status);
+    QCOMPARE(main.ConnectButton()->text(), connect);
+    QCOMPARE(main.ZapOption()->toolTip(), zapTip);
+    QCOMPARE(main.menuBar()->actions().first()->text(), optionsMenu);
+    QCOMPARE(MenuItem(main, 100)->text(), settingsItem);
+    QCOMPARE(m_w->devices.windowTitle(), deviceTitle);
+    QCOMPARE(FindControl(&m_w->devices, 9)->toolTip(), addTip);
+    QCOMPARE(qobject_cast<QGroupBox*>(FindControl(m_w->manager.About(), 27))->title(), informationFrame);
+
+    // What never changes with the language.
+    QCOMPARE(main.menuBar()->actions().last()->text(), QStringLiteral("?"));
+    QCOMPARE(MenuItem(main, 33)->text(), QStringLiteral("Support"));
+    QCOMPARE(MenuItem(main, 98)->text(), QStringLiteral("Spanish"));
+    QCOMPARE(MenuItem(main, 66)->text(), QStringLiteral("30"));
+    QCOMPARE(qobject_cast<QLabel*>(FindControl(main.Content(), 88))->text(), QStringLiteral("SNR"));
+    QCOMPARE(
+        qobject_cast<QGroupBox*>(FindControl(m_w->manager.About(), 28))->title(), QStringLiteral("Hotkeys"));
+    QCOMPARE(m_w->manager.About()->windowTitle(), QStringLiteral("Vantora"));
+    QCOMPARE(main.windowTitle(), QStringLiteral("Vantora"));
+
+    // While measuring, the button reads "Stop" in the new language.
+    Shared().MeasureRunning.store(1);
+    MenuItem(main, menuId)->trigger();
+    QCOMPARE(main.ConnectButton()->text(), Text(TextStop));
+    Shared().MeasureRunning.store(0);
+}
+
+void TestWindows::f6CyclesInEveryWindow()
+{
+    LoadTexts(QStringLiteral("Deutsch"));
+    m_w = std::make_unique<Windows>();
+    MainWindow& main = m_w->main;
+    Activate(&main);
+    QStringList statuses;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(&main, Qt::Key_F6);
+        statuses << main.StatusText();
+    }
+    QCOMPARE(statuses,
+        (QStringList { "  Language: English", "  Idioma: Spanish", "  Dil: Turkish", "  Sprache: Deutsch" }));
+    QCOMPARE(CurrentLanguage(), QStringLiteral("Deutsch"));
+
+    Activate(&m_w->devices);
+    QTest::keyClick(&m_w->devices, Qt::Key_F6);
+    QCOMPARE(CurrentLanguage(), QStringLiteral("English"));
+    QCOMPARE(m_w->devices.windowTitle(), QStringLiteral("Device list"));
+
+    m_w->manager.OpenAboutWindow();
+    AboutWindow* about = m_w->manager.About();
+    Activate(about);
+    QTest::keyClick(about, Qt::Key_F6);
+    QCOMPARE(CurrentLanguage(), QStringLiteral("Spanish"));
+    QCOMPARE(qobject_cast<QLabel*>(FindControl(about, 87))->text(), QStringLiteral("Donación"));
+    QCOMPARE(main.ConnectButton()->text(), QStringLiteral("Conectar"));
+}
+
+void TestWindows::deviceListStartup_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("receiver");
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<int>("speakTime");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("formName");
+    QTest::addColumn<int>("webPort");
+    QTest::addColumn<bool>("https");
+    QTest::addColumn<int>("shownTimeout");
+    QTest::addColumn<int>("shownPause");
+
+    // Three entries: "Hall", "Roof" (port 443, HTTPS) and "Shed" (port 8080).
+    QTest::newRow("empty list") << 0 << 0 << 7 << 7 << -1 << "" << 80 << false << 3 << 3;
+    QTest::newRow("second selected") << 3 << 1 << 5 << 4 << 1 << "Roof" << 443 << true << 5 << 4;
+    QTest::newRow("index -1") << 3 << -1 << 5 << 4 << -1 << "Shed" << 8080 << false << 5 << 4;
+    QTest::newRow("index past the end") << 3 << 3 << 5 << 4 << -1 << "Shed" << 8080 << false << 5 << 4;
+    QTest::newRow("values below range") << 3 << 0 << 0 << 0 << 0 << "Hall" << 80 << false << 3 << 3;
+    QTest::newRow("values above range") << 3 << 0 << 99 << 99 << 0 << "Hall" << 80 << false << 20 << 10;
+}
+
+void TestWindows::deviceListStartup()
+{
+    QFETCH(int, count);
+    QFETCH(int, receiver);
+    QFETCH(int, timeout);
+    QFETCH(int, speakTime);
+    QFETCH(int, selected);
+    QFETCH(QString, formName);
+    QFETCH(int, webPort);
+    QFETCH(bool, https);
+    QFETCH(int, shownTimeout);
+    QFETCH(int, shownPause);
+
+    DeviceList list
+        = DeviceList { Profile("Hall"), Profile("Roof", "443", 1), Profile("Shed", "8080") }.mid(0, count);
+    const AppSettings settings { QStringLiteral("English"), timeout, 1, speakTime, QStringLiteral("/opt/vlc"),
+        receiver };
+    MainWindow& main = m_w->main;
+    DeviceListWindow& devices = m_w->devices;
+    QVERIFY(ApplySettingsToWindows(main, devices, settings, list, NetworkReady));
+
+    QCOMPARE(main.ReceiverSelector()->count(), count);
+    QCOMPARE(devices.DeviceNames()->count(), count);
+    QCOMPARE(main.ReceiverSelector()->currentIndex(), selected);
+    QCOMPARE(devices.SelectedRow(), selected);
+    QCOMPARE(devices.NameField()->text(), formName);
+    QCOMPARE(devices.WebPortBox()->value(), webPort);
+    QCOMPARE(devices.StreamPortBox()->value(), 8001);
+    QCOMPARE(devices.HttpsBox()->isChecked(), https);
+    QCOMPARE(devices.TimeoutBox()->value(), shownTimeout);
+    QCOMPARE(devices.SpeakPauseBox()->value(), shownPause);
+    QVERIFY(devices.SpeakAutostartBox()->isChecked());
+    QCOMPARE(devices.VlcPathDisplay()->text(), QStringLiteral("/opt/vlc"));
+    QCOMPARE(main.StatusText(), QStringLiteral("  Vantora 18.4"));
+    QVERIFY(!devices.isVisible());
+
+    // What the end of the run writes back.
+    const AppSettings collected = CollectSettings(main, devices);
+    QCOMPARE(collected.Receiver, selected);
+    QCOMPARE(collected.Timeout, shownTimeout);
+    QCOMPARE(collected.SpeakTime, shownPause);
+
+    // Showing the window: the focus is in the Name field, and without a
+    // selection the form comes back with its defaults.
+    m_w->manager.ShowDeviceListWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&devices));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(devices.NameField()));
+    QCOMPARE(devices.NameField()->text(), selected < 0 ? QString() : formName);
+}
+
+void TestWindows::networkFailureStopsStartup()
+{
+    testing::FakeView view;
+    DeviceList list { Profile("Hall") };
+    const AppSettings settings { QStringLiteral("English"), 5, 1, 4, QString(), 0 };
+    QVERIFY(!ApplySettingsToWindows(m_w->main, m_w->devices, settings, list, NetworkMissing, &view));
+    QCOMPARE(view.Messages().size(), 1);
+    QCOMPARE(view.Messages().first().text, QStringLiteral("Can't initialize the network !"));
+    QCOMPARE(view.Messages().first().icon, MessageIcon::Stop);
+    QCOMPARE(m_w->main.ReceiverSelector()->count(), 0);
+}
+
+void TestWindows::deviceListShortcutsHide()
+{
+    DeviceListWindow& devices = m_w->devices;
+    QSignalSpy save(&devices, &DeviceListWindow::saveDeviceRequested);
+    for (const Qt::Key key : { Qt::Key_Escape, Qt::Key_F5 }) {
+        // The offscreen platform keeps the focus on a hidden window; moving it
+        // to the main window first lets the device list window take it again.
+        Activate(&m_w->main);
+        Activate(&devices);
+        devices.NameField()->setText(QStringLiteral("typed"));
+        QTest::keyClick(&devices, key);
+        QTRY_VERIFY(!devices.isVisible());
+        QCOMPARE(devices.NameField()->text(), QStringLiteral("typed"));
+    }
+    Activate(&m_w->main);
+    Activate(&devices);
+    QTest::keyClick(&devices, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(save.count(), 1);
+    // F5 in the main window shows it again.
+    devices.hide();
+    Activate(&m_w->main);
+    QTest::keyClick(&m_w->main, Qt::Key_F5);
+    QTRY_VERIFY(devices.isVisible());
+}
+
+void TestWindows::aboutWindowOpensOnceAndCloses_data()
+{
+    QTest::addColumn<int>("closeKey");
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+    QTest::newRow("F1") << int(Qt::Key_F1);
+}
+
+void TestWindows::aboutWindowOpensOnceAndCloses()
+{
+    QFETCH(int, closeKey);
+    MainWindow& main = m_w->main;
+    QSignalSpy close(&main, &MainWindow::closeRequested);
+    Activate(&main);
+    QTest::keyClick(&main, Qt::Key_F1);
+    QPointer<AboutWindow> first = m_w->manager.About();
+    QVERIFY(first);
+    QVERIFY(first->isVisible());
+    QCOMPARE(first->size(), QSize(500, 406));
+    QCOMPARE(first->parentWidget(), static_cast<QWidget*>(&main));
+    QCOMPARE(qobject_cast<QLabel*>(FindControl(first, 89))->text(),
+        QStringLiteral("Vantora 18.4    (Build: 0820)"));
+
+    MenuItem(main, 102)->trigger(); // "Info" while it is open
+    QTRY_COMPARE(main.findChildren<AboutWindow*>().size(), 1);
+    QPointer<AboutWindow> about = m_w->manager.About();
+    Activate(about);
+    QTest::keyClick(about, Qt::Key(closeKey));
+    QTRY_VERIFY(about.isNull());
+    QCOMPARE(m_w->manager.About(), nullptr);
+    QCOMPARE(close.count(), 0);
+    QVERIFY(main.isVisible());
+}
+
+void TestWindows::helpLinkOpensHelpAddress()
+{
+    const QString help = QLatin1String(HelpPageUrl);
+    QVERIFY(help.startsWith(QLatin1String("http://")));
+    QVERIFY(help.endsWith(QLatin1String("vantora/")));
+
+    testing::RecordingStarter starter;
+    m_w->manager.OpenAboutWindow();
+    AboutWindow* about = m_w->manager.About();
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    LinkLabel* link = about->HelpLink();
+    QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(starter.Started(), (QList<platform::Command> { platform::OpenUrlCommand(help) }));
+
+    // The "Support" menu item opens the same page; "Donate" the donation page.
+    MenuItem(m_w->main, 33)->trigger();
+    MenuItem(m_w->main, 32)->trigger();
+    const QList<platform::Command> started = starter.Started();
+    QCOMPARE(started.size(), 3);
+    QCOMPARE(started.at(1).arguments, QStringList { help });
+    QCOMPARE(started.at(2).arguments, QStringList { QLatin1String(DonationPageUrl) });
+}
+
+QTEST_MAIN(TestWindows)
+#include "test_windows.moc"
