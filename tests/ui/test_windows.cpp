@@ -102,6 +102,8 @@ private slots:
     void deviceListStartup();
     void networkFailureStopsStartup();
     void deviceListShortcutsHide();
+    void onlyPortBoxesTakeTyping_data();
+    void onlyPortBoxesTakeTyping();
 
     void aboutWindowOpensOnceAndCloses_data();
     void aboutWindowOpensOnceAndCloses();
@@ -574,6 +576,40 @@ void TestWindows::deviceListShortcutsHide()
     Activate(&m_w->main);
     QTest::keyClick(&m_w->main, Qt::Key_F5);
     QTRY_VERIFY(devices.isVisible());
+}
+
+void TestWindows::onlyPortBoxesTakeTyping_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("expected"); // after typing 8080 into the box at its minimum
+    QTest::newRow("web port") << 75 << 8080;
+    QTest::newRow("streaming port") << 74 << 8080;
+    QTest::newRow("speech pause") << 76 << 3;
+    QTest::newRow("timeout") << 77 << 3;
+}
+
+void TestWindows::onlyPortBoxesTakeTyping()
+{
+    QFETCH(int, id);
+    QFETCH(int, expected);
+    DeviceListWindow& devices = m_w->devices;
+    Activate(&devices);
+    // The focus starts in the Name field and walks on by position.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(devices.NameField()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(devices.AddressField()));
+
+    auto* box = qobject_cast<QSpinBox*>(FindControl(&devices, id));
+    QVERIFY(box);
+    box->setValue(box->minimum());
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QStringLiteral("8080"));
+    QTest::keyClick(box, Qt::Key_Enter);
+    QCOMPARE(box->value(), expected);
+    // The arrows work in every box.
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(box->value(), expected + 1);
 }
 
 void TestWindows::aboutWindowOpensOnceAndCloses_data()
