@@ -658,6 +658,13 @@ void TestWindows::helpLinkOpensHelpAddress()
     LinkLabel* link = about->HelpLink();
     QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), link->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(link, &enter);
+    QCOMPARE(link->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(link, &leave);
+    QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QVERIFY(!link->font().underline());
     QTest::mouseClick(link, Qt::LeftButton);
     QCOMPARE(starter.Started(), (QList<platform::Command> { platform::OpenUrlCommand(help) }));
 
