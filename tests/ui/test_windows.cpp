@@ -1,5 +1,7 @@
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
+#include "resources/icons.h"
+#include "resources/pngdecoder.h"
 #include "support/openexternal.h"
 #include "tests/common/fakeview.h"
 #include "ui/aboutwindow.h"
@@ -85,6 +87,7 @@ private slots:
     void init();
     void cleanup();
 
+    void iconsDecode();
     void mainLayout_data();
     void mainLayout();
     void mainSizeBounds();
@@ -124,6 +127,32 @@ void TestWindows::init()
 void TestWindows::cleanup()
 {
     m_w.reset();
+}
+
+void TestWindows::iconsDecode()
+{
+    for (int number = FirstIconNumber; number <= LastIconNumber; ++number) {
+        const QImage image = IconImage(number);
+        QCOMPARE(image.size(), QSize(16, 16));
+        QVERIFY(image.hasAlphaChannel());
+        // Drawn shapes on a see-through ground: both kinds of pixel occur.
+        bool opaque = false;
+        bool clear = false;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                opaque = opaque || image.pixelColor(x, y).alpha() == 255;
+                clear = clear || image.pixelColor(x, y).alpha() == 0;
+            }
+        QVERIFY2(opaque && clear, qPrintable(QString::number(number)));
+    }
+    QVERIFY(IconImage(FirstIconNumber - 1).isNull());
+    QVERIFY(IconImage(LastIconNumber + 1).isNull());
+    // Bytes that are no PNG file, or a PNG file cut short, give no image.
+    const unsigned char garbage[] = "not a png file at all";
+    QVERIFY(DecodePng(garbage, sizeof garbage).isNull());
+    const EmbeddedIcon& first = EmbeddedIcons[0];
+    QVERIFY(DecodePng(first.data, first.size / 2).isNull());
+    QVERIFY(!DecodePng(first.data, first.size).isNull());
 }
 
 void TestWindows::mainLayout_data()
