@@ -5,6 +5,8 @@
 #include "i18n/texts.h"
 #include "platform/platform.h"
 #include "resources/icons.h"
+#include "support/openexternal.h"
+#include "support/updatecheck.h"
 #include "ui/controls.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
@@ -12,8 +14,10 @@
 #include "ui/windowmanager.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QSpinBox>
 #include <QStandardPaths>
 
 namespace vantora {
@@ -49,6 +53,7 @@ bool Application::Start()
     m_deviceList = std::make_unique<DeviceListWindow>(m_main.get());
     m_windows = std::make_unique<WindowManager>(*m_main, *m_deviceList);
     connect(m_main.get(), &MainWindow::closeRequested, this, &Application::Shutdown);
+    ConnectSupportActions();
 
     if (!ApplySettingsToWindows(*m_main, *m_deviceList, saved.settings, m_devices))
         return false;
@@ -71,6 +76,31 @@ void Application::Shutdown()
     m_deviceList->hide();
     m_main->hide();
     emit finished();
+}
+
+std::optional<DeviceProfile> Application::SelectedProfile() const
+{
+    const int index = m_main ? m_main->ReceiverSelector()->currentIndex() : -1;
+    if (index < 0 || index >= m_devices.size())
+        return std::nullopt;
+    return m_devices[index];
+}
+
+RequestContext Application::MakeRequestContext() const
+{
+    RequestContext context;
+    context.Profile = SelectedProfile();
+    context.TimeoutSeconds = m_deviceList->TimeoutBox()->value();
+    context.View = m_main.get();
+    return context;
+}
+
+void Application::ConnectSupportActions()
+{
+    MainWindow* main = m_main.get();
+    connect(main, &MainWindow::updateCheckRequested, this, [main] { CheckForUpdate(*main); });
+    connect(main, &MainWindow::webInterfaceRequested, this,
+        [this, main] { OpenWebInterface(SelectedProfile(), *main); });
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event)

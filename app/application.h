@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/deviceprofile.h"
+#include "receiver/requestcontext.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,6 +41,12 @@ public:
 
     const QString& SettingsPath() const { return m_settingsPath; }
     DeviceList& Devices() { return m_devices; }
+    // A copy of the receiver selected in the main window; nullopt for none.
+    std::optional<DeviceProfile> SelectedProfile() const;
+    // What a request started now from the UI thread needs: the selected
+    // receiver, the time-out box's value and the main window as view.
+    RequestContext MakeRequestContext() const;
+
     MainWindow* Main() const { return m_main.get(); }
     DeviceListWindow* DeviceListWin() const { return m_deviceList.get(); }
     WindowManager* Windows() const { return m_windows.get(); }
@@ -52,6 +59,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ConnectSupportActions();
+
     QString m_settingsPath;
     DeviceList m_devices;
     std::unique_ptr<MainWindow> m_main;

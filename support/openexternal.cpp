@@ -1,6 +1,9 @@
 #include "support/openexternal.h"
 
+#include "core/userview.h"
+#include "i18n/texts.h"
 #include "platform/platform.h"
+#include "receiver/receiverclient.h"
 
 namespace vantora {
 
@@ -10,6 +13,16 @@ void OpenExternal(const QString& kind, const QString& target)
     if (target.isEmpty())
         return;
     platform::StartDetached(platform::OpenUrlCommand(target));
+}
+
+void OpenWebInterface(const std::optional<DeviceProfile>& selected, UserView& view)
+{
+    if (!selected) {
+        view.SetStatusText(Text(TextChooseEntry));
+        view.ShowMessage(Text(TextChooseEntry), MessageIcon::Information);
+        return;
+    }
+    OpenExternal(QStringLiteral("Internet"), BaseUrl(*selected));
 }
 
 } // namespace vantora

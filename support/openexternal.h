@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/deviceprofile.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace vantora {
 
@@ -14,5 +18,11 @@ inline constexpr char DonationPageUrl[]
 // opens it; `kind` is always "Internet" (a web address). Returns at once and
 // reports nothing, whatever the launcher does.
 void OpenExternal(const QString& kind, const QString& target);
+
+class UserView;
+
+// Opens the selected receiver's web interface in the browser; without a
+// selected receiver the user is asked to choose one.
+void OpenWebInterface(const std::optional<DeviceProfile>& selected, UserView& view);
 
 } // namespace vantora

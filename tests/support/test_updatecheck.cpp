@@ -24,6 +24,7 @@ private slots:
     void tellsTheUser();
     void newerVersionOffersTheDownloadPage();
     void serverThatCannotBeReachedIsUnavailable();
+    void webInterfaceOpensTheSelectedReceiver();
 };
 
 void TestUpdateCheck::classifiesTheVersionFile_data()
@@ -129,6 +130,25 @@ void TestUpdateCheck::serverThatCannotBeReachedIsUnavailable()
         QCOMPARE(view.Messages().size(), 1);
         QCOMPARE(view.Messages().first().text, Text(TextUpdateServerUnavailable));
     }
+}
+
+void TestUpdateCheck::webInterfaceOpensTheSelectedReceiver()
+{
+    LoadTexts(QStringLiteral("English"));
+    RecordingStarter starter;
+    FakeView view;
+    OpenWebInterface(std::nullopt, view);
+    QCOMPARE(view.LastStatus(), QStringLiteral("Choose an entry from the device list !"));
+    QCOMPARE(view.Messages().size(), 1);
+    QVERIFY(starter.Started().isEmpty());
+
+    DeviceProfile box;
+    box.Address = QStringLiteral("192.0.2.5");
+    box.WebPort = QStringLiteral("443");
+    box.HTTPS = 1;
+    OpenWebInterface(box, view);
+    QCOMPARE(starter.Started(),
+        QList<platform::Command> { platform::OpenUrlCommand(QStringLiteral("https://192.0.2.5:443/")) });
 }
 
 QTEST_GUILESS_MAIN(TestUpdateCheck)
