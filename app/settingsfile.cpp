@@ -77,6 +77,9 @@ public:
     explicit Reader(const QByteArray& bytes)
         : m_bytes(bytes)
     {
+        // Without a "Main" group the program starts as with an empty one: the
+        // autostart box checked, the shortest time-out.
+        m_content.settings = AppSettings{QStringLiteral("Deutsch"), 3, 3, 0, QString(), 0};
         if (bytes.size() > 2 && bytes.startsWith(Bom)) {
             m_utf8 = true;
             m_pos = 3;
@@ -257,10 +260,8 @@ QString ResolveSettingsPath(const QString& programDir, const QString& userConfig
 
 SettingsContent LoadSettings(const QString& path)
 {
-    SettingsContent content;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        content = ParseSettings(file.readAll());
+    SettingsContent content = ParseSettings(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
     if (!IsKnownLanguage(content.settings.Language))
         content.settings.Language = QStringLiteral("Deutsch");
     LoadTexts(content.settings.Language);

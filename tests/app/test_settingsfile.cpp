@@ -131,7 +131,7 @@ void TestSettingsFile::readingSyntax_data()
     QTest::addColumn<QString>("main"); // Language|Timeout|SpeakAuto|SpeakTime|VLC-Path|Receiver
     QTest::addColumn<QStringList>("devices");
 
-    const QString noMain = QStringLiteral("|0|0|0||0");
+    const QString noMain = QStringLiteral("Deutsch|3|3|0||0");
     QTest::newRow("empty") << QByteArray() << noMain << QStringList();
     QTest::newRow("main without keys takes the defaults")
         << QByteArray("[Main]\n") << QStringLiteral("Deutsch|3|3|0||0") << QStringList();
@@ -256,7 +256,7 @@ void TestSettingsFile::absentFileGivesDefaults()
     QTemporaryDir dir;
     LoadTexts(QStringLiteral("English"));
     const SettingsContent content = LoadSettings(dir.filePath(QStringLiteral("missing.ini")));
-    QCOMPARE(DescribeMain(content.settings), QStringLiteral("Deutsch|0|0|0||0"));
+    QCOMPARE(DescribeMain(content.settings), QStringLiteral("Deutsch|3|3|0||0"));
     QVERIFY(content.devices.isEmpty());
     QCOMPARE(CurrentLanguage(), QStringLiteral("Deutsch"));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing.ini"))));
