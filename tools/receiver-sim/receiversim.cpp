@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -724,7 +725,14 @@ bool ReceiverSim::Start()
         std::lock_guard lock(m->Mutex);
         m->DriftStart = Clock::now();
     }
-    m->Listener = std::thread([server = m->Server.get()] { server->listen_after_bind(); });
+    auto listening = std::make_shared<std::atomic<bool>>(true);
+    m->Listener = std::thread([server = m->Server.get(), listening] {
+        server->listen_after_bind();
+        listening->store(false);
+    });
+    // cpp-httplib ignores a stop() that comes before its accept loop runs.
+    while (!m->Server->is_running() && listening->load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

@@ -1,0 +1,277 @@
+#include "core/sharedstate.h"
+#include "i18n/texts.h"
+#include "receiver/network.h"
+#include "receiver/receiverclient.h"
+#include "receiver/receiverstate.h"
+#include "simfixture.h"
+#include "tests/common/fakeview.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace vantora;
+using receiversim::AuthMode;
+using receiversim::Fault;
+using receiversim::FaultMode;
+using vantora::testing::FakeView;
+using vantora::testing::SimReceiver;
+
+namespace {
+
+enum class Situation {
+    Normal,
+    WrongPassword,
+    Forbidden,
+    Refused,
+    NeverAnswers,
+    ClosesWithoutAnswer,
+    Unresolvable,
+    ForbiddenPlanet,
+    StandbyAnswerNo,
+    StandbyAnswerYes,
+    Playback,
+};
+
+const char English[] = "English";
+const char German[] = "Deutsch";
+
+} // namespace
+
+Q_DECLARE_METATYPE(Situation)
+Q_DECLARE_METATYPE(ProbeResult)
+
+class TestReceiverState : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void evaluateResult_data();
+    void evaluateResult();
+    void probeAsksPowerStateOnlyWithStateChecks();
+    void currentChannelInPlaybackLeavesStatusAlone();
+    void currentChannelAfterFailureShowsEmptyName();
+    void standbyStateIgnoresWhiteSpaceAndCase();
+
+private:
+    std::unique_ptr<FakeView> m_view;
+};
+
+void TestReceiverState::initTestCase()
+{
+    QVERIFY(InitializeNetwork());
+}
+
+void TestReceiverState::init()
+{
+    m_view = std::make_unique<FakeView>();
+    Shared().MeasureStop.store(0);
+    LoadTexts(English);
+}
+
+void TestReceiverState::cleanupTestCase()
+{
+    LoadTexts(German);
+}
+
+void TestReceiverState::evaluateResult_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<Situation>("situation");
+    QTest::addColumn<bool>("withStateChecks");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<ProbeResult>("result");
+    QTest::addColumn<QString>("question");
+
+    const QString noQuestion;
+    const QString askEn = "Receiver in standby mode, should it be turned on?";
+    const QString askDe = "Receiver im Standby Modus, soll er eingeschaltet werden ?";
+    const auto go = ProbeResult::Go;
+    const auto stop = ProbeResult::Stop;
+
+    QTest::newRow("en: answering") << English << Situation::Normal << true
+                                   << "Current Channel: Erste Welle HD" << go << noQuestion;
+    QTest::newRow("en: answering, no checks")
+        << English << Situation::Normal << false << "Current Channel: Erste Welle HD" << go << noQuestion;
+    QTest::newRow("en: wrong password")
+        << English << Situation::WrongPassword << true
+        << "401: Unauthorized authentication. Check Username and Password." << stop << noQuestion;
+    QTest::newRow("en: forbidden") << English << Situation::Forbidden << false << "403: Access denied."
+                                   << stop << noQuestion;
+    QTest::newRow("en: refused (7)") << English << Situation::Refused << true << "Connection Timeout !   (7)"
+                                     << stop << noQuestion;
+    QTest::newRow("en: time-out (28)")
+        << English << Situation::NeverAnswers << false << "Connection Timeout !   (28)" << stop << noQuestion;
+    QTest::newRow("en: empty reply (52)")
+        << English << Situation::ClosesWithoutAnswer << true
+        << "The remote server requires SSL communication !   (52)" << stop << noQuestion;
+    QTest::newRow("en: other libcurl error")
+        << English << Situation::Unresolvable << true << "Error!   (6)" << stop << noQuestion;
+    QTest::newRow("en: channel named Forbidden Planet")
+        << English << Situation::ForbiddenPlanet << true << "Current Channel: Forbidden Planet" << go
+        << noQuestion;
+    QTest::newRow("en: standby, No") << English << Situation::StandbyAnswerNo << true
+                                     << "Receiver in standby mode, please switch on !" << stop << askEn;
+    QTest::newRow("en: standby, Yes") << English << Situation::StandbyAnswerYes << true
+                                      << "Receiver in standby mode, please switch on !" << go << askEn;
+    QTest::newRow("en: standby, no checks") << English << Situation::StandbyAnswerNo << false
+                                            << "Current Channel: Erste Welle HD" << go << noQuestion;
+    QTest::newRow("en: playback") << English << Situation::Playback << true
+                                  << "Box is in Recording Playback mode" << stop << noQuestion;
+    QTest::newRow("en: playback, no checks")
+        << English << Situation::Playback << false << "Current Channel: Playmode" << go << noQuestion;
+
+    QTest::newRow("de: answering") << German << Situation::Normal << true
+                                   << "Aktueller Sender: Erste Welle HD" << go << noQuestion;
+    QTest::newRow("de: wrong password")
+        << German << Situation::WrongPassword << true
+        << "401: Nicht autorisiert. Überprüfe Benutzer und Kennwort." << stop << noQuestion;
+    QTest::newRow("de: forbidden") << German << Situation::Forbidden << true << "403: Zugriff verweigert."
+                                   << stop << noQuestion;
+    QTest::newRow("de: refused (7)") << German << Situation::Refused << true << "Verbindungs Timeout !   (7)"
+                                     << stop << noQuestion;
+    QTest::newRow("de: empty reply (52)")
+        << German << Situation::ClosesWithoutAnswer << true
+        << "Der Remoteserver verlangt SSL Kommunikation !   (52)" << stop << noQuestion;
+    QTest::newRow("de: other libcurl error")
+        << German << Situation::Unresolvable << true << "Error!   (6)" << stop << noQuestion;
+    QTest::newRow("de: standby, No") << German << Situation::StandbyAnswerNo << true
+                                     << "Receiver im Standby Modus, bitte einschalten !" << stop << askDe;
+    QTest::newRow("de: playback") << German << Situation::Playback << true
+                                  << "Box ist im Aufnahme-Wiedergabemodus" << stop << noQuestion;
+    QTest::newRow("de: playback, no checks")
+        << German << Situation::Playback << false << "Aktueller Sender: Playmode" << go << noQuestion;
+}
+
+void TestReceiverState::evaluateResult()
+{
+    QFETCH(QString, language);
+    QFETCH(Situation, situation);
+    QFETCH(bool, withStateChecks);
+    QFETCH(QString, status);
+    QFETCH(ProbeResult, result);
+    QFETCH(QString, question);
+
+    LoadTexts(language);
+    SimReceiver sim;
+    QVERIFY(sim.IsRunning());
+    RequestContext context = sim.Context(m_view.get());
+    Fault fault;
+    switch (situation) {
+    case Situation::Normal:
+        break;
+    case Situation::WrongPassword:
+        sim->SetAuth(AuthMode::Digest, "root", "geheim");
+        context = sim.Context(m_view.get(), "root", "falsch");
+        break;
+    case Situation::Forbidden:
+        sim->SetAuth(AuthMode::Forbidden);
+        break;
+    case Situation::Refused:
+        context.Profile->WebPort = QString::number(testing::UnusedLocalPort());
+        break;
+    case Situation::NeverAnswers:
+        fault.Mode = FaultMode::Never;
+        sim->SetFault(fault);
+        break;
+    case Situation::ClosesWithoutAnswer:
+        fault.Mode = FaultMode::Close;
+        sim->SetFault(fault);
+        break;
+    case Situation::Unresolvable:
+        context.Profile->Address = QStringLiteral("receiver.invalid");
+        break;
+    case Situation::ForbiddenPlanet:
+        sim->SetCurrentService("1:0:1:1B5B:40F:1:C00000:0:0:0:", "Forbidden Planet");
+        break;
+    case Situation::StandbyAnswerNo:
+        sim->SetStandby(true);
+        m_view->AnswerNext(false);
+        break;
+    case Situation::StandbyAnswerYes:
+        sim->SetStandby(true);
+        m_view->AnswerNext(true);
+        break;
+    case Situation::Playback:
+        sim->SetPlayback(true);
+        break;
+    }
+    Shared().SnrPercent.store(64);
+    SetLastAnswer(QStringLiteral("7")); // a stale failure must not decide
+
+    QCOMPARE(EvaluateResult(context, withStateChecks), result);
+    QCOMPARE(m_view->LastStatus(), status);
+    QCOMPARE(Shared().SnrPercent.load(), 0);
+    QCOMPARE(Shared().MeasureStop.load() == 1,
+        result == ProbeResult::Stop && question.isEmpty() && situation != Situation::Playback);
+
+    const auto messages = m_view->Messages();
+    if (question.isEmpty()) {
+        QVERIFY(messages.isEmpty());
+    } else {
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].text, question);
+        QVERIFY(messages[0].question);
+        QCOMPARE(messages[0].icon, MessageIcon::Information);
+    }
+}
+
+void TestReceiverState::probeAsksPowerStateOnlyWithStateChecks()
+{
+    SimReceiver sim;
+    QVERIFY(sim.IsRunning());
+    const RequestContext context = sim.Context(m_view.get());
+
+    QCOMPARE(EvaluateResult(context, false), ProbeResult::Go);
+    QCOMPARE(sim.RequestedTargets(), QStringList { "web/subservices" });
+    sim->ClearLog();
+    QCOMPARE(EvaluateResult(context, true), ProbeResult::Go);
+    QCOMPARE(sim.RequestedTargets(), (QStringList { "web/subservices", "web/powerstate" }));
+}
+
+void TestReceiverState::currentChannelInPlaybackLeavesStatusAlone()
+{
+    SimReceiver sim;
+    QVERIFY(sim.IsRunning());
+    sim->SetPlayback(true);
+    QCOMPARE(CurrentChannel(sim.Context(m_view.get())), QStringLiteral("Playmode"));
+    QVERIFY(m_view->StatusTexts().isEmpty());
+
+    sim->SetPlayback(false);
+    sim->SetCurrentService("1:0:1:6D66:437:1:C00000:0:0:0:", "Nord & Ost TV");
+    QCOMPARE(CurrentChannel(sim.Context(m_view.get())), QStringLiteral("Nord & Ost TV"));
+    QCOMPARE(m_view->StatusTexts(), QStringList { "Current Channel: Nord & Ost TV" });
+}
+
+void TestReceiverState::currentChannelAfterFailureShowsEmptyName()
+{
+    RequestContext context;
+    context.Profile = DeviceProfile {};
+    context.Profile->Address = QStringLiteral("127.0.0.1");
+    context.Profile->WebPort = QString::number(testing::UnusedLocalPort());
+    context.View = m_view.get();
+
+    QCOMPARE(CurrentChannel(context), QString());
+    QCOMPARE(m_view->StatusTexts(), (QStringList { "Error: 7", "Current Channel: " }));
+    QCOMPARE(LastAnswer(), QStringLiteral("7"));
+}
+
+void TestReceiverState::standbyStateIgnoresWhiteSpaceAndCase()
+{
+    SimReceiver sim;
+    QVERIFY(sim.IsRunning());
+    const RequestContext context = sim.Context(m_view.get());
+    QCOMPARE(StandbyState(context), QStringLiteral("false"));
+    sim->SetStandby(true);
+    QCOMPARE(StandbyState(context), QStringLiteral("true"));
+
+    sim->SetAuth(AuthMode::Forbidden);
+    QCOMPARE(StandbyState(context), QString());
+}
+
+QTEST_GUILESS_MAIN(TestReceiverState)
+#include "test_receiverstate.moc"
