@@ -415,6 +415,9 @@ void TestReceiverClient::oversizedAnswerFails_data()
 void TestReceiverClient::oversizedAnswerFails()
 {
     QFETCH(FaultMode, fault);
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("64 MiB through the instrumented server do not arrive within the 20 s time-out");
+#endif
 
     SimReceiver sim;
     QVERIFY(sim.IsRunning());
