@@ -4,6 +4,7 @@
 #include "core/appinfo.h"
 #include "i18n/texts.h"
 #include "platform/platform.h"
+#include "receiver/curltransfer.h"
 #include "resources/icons.h"
 #include "support/openexternal.h"
 #include "support/updatecheck.h"
@@ -73,6 +74,8 @@ void Application::Shutdown()
         return;
     m_shutDown = true;
     SaveSettings(m_settingsPath, CollectSettings(*m_main, *m_deviceList), m_devices);
+    // Requests still running on other threads end now instead of at their time-out.
+    CancelAllTransfers();
     m_deviceList->hide();
     m_main->hide();
     emit finished();
