@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for $1 seconds
+# (default 20) on a copy of its seed corpus. Long runs: scripts/fuzz.sh 3600
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+./scripts/install-deps.sh
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for target in build/fuzz/fuzz/fuzz_*; do
+  [[ -x "$target" && -f "$target" ]] || continue
+  name=$(basename "$target")
+  corpus="fuzz/corpus/${name#fuzz_}"
+  mkdir -p "$work/$name"
+  [[ -d "$corpus" ]] && cp -r "$corpus/." "$work/$name/"
+  echo "== $name: ${seconds}s"
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$work/$name" 2>&1 | grep -E '^(stat::number_of_executed_units|#[0-9]+ *DONE|==[0-9]+==|SUMMARY)' || true
+  # libFuzzer exits non-zero on a finding; the pipeline above hides it, so check the status again.
+  if [[ ${PIPESTATUS[0]} -ne 0 ]]; then
+    echo "$name found a failing input" >&2
+    exit 1
+  fi
+done
