@@ -4,6 +4,7 @@
 #include "core/appinfo.h"
 #include "i18n/texts.h"
 #include "platform/platform.h"
+#include "receiver/boxcommand.h"
 #include "receiver/curltransfer.h"
 #include "resources/icons.h"
 #include "support/openexternal.h"
@@ -104,6 +105,8 @@ void Application::ConnectSupportActions()
     connect(main, &MainWindow::updateCheckRequested, this, [main] { CheckForUpdate(*main); });
     connect(main, &MainWindow::webInterfaceRequested, this,
         [this, main] { OpenWebInterface(SelectedProfile(), *main); });
+    connect(main, &MainWindow::boxCommandRequested, this,
+        [this](int command, int level) { SendBoxCommand(MakeRequestContext(), command, level); });
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event)

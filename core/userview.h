@@ -8,7 +8,7 @@ enum class MessageIcon { Information, Caution, Stop };
 
 // What the operations outside the windows may do to the user. The windows
 // implement it; tests answer it from a script. Message boxes and questions carry
-// the title "Vantora".
+// the title "Vantora" unless they are given one.
 class UserView
 {
 public:
@@ -19,6 +19,9 @@ public:
 
     // A message box with an OK button. UI thread only.
     virtual void ShowMessage(const QString& text, MessageIcon icon) = 0;
+
+    // A message box with an OK button and its own title. UI thread only.
+    virtual void ShowTitledMessage(const QString& title, const QString& text, MessageIcon icon) = 0;
 
     // A Yes/No question; true for Yes. UI thread only.
     virtual bool AskQuestion(const QString& text, MessageIcon icon) = 0;

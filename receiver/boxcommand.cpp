@@ -1,9 +1,130 @@
 #include "receiver/boxcommand.h"
 
+#include "core/userview.h"
+#include "i18n/texts.h"
+#include "receiver/boxinfo.h"
+#include "receiver/receiverclient.h"
+#include "receiver/receiverstate.h"
+#include "receiver/textextract.h"
+
 namespace vantora {
 
-// Not sending anything yet: the receiver commands are still to come.
-void SendBoxCommand(const RequestContext&, int, int)
-{ }
+namespace {
+
+constexpr QLatin1StringView Separator(" >>> ");
+
+struct PowerCommand
+{
+    int Code;
+    TextKey Label;
+    QLatin1StringView Path;
+};
+
+// Power states as the receiver numbers them: 1 deep standby, 2 reboot,
+// 3 restart of the user interface, 4 wake up, 5 standby.
+constexpr PowerCommand PowerCommands[] = {
+    { BoxCommandOn, TextPowerOn, QLatin1StringView("web/powerstate?newstate=4") },
+    { BoxCommandStandby, TextStandby, QLatin1StringView("web/powerstate?newstate=5") },
+    { BoxCommandEnigmaReload, TextEnigmaReload, QLatin1StringView("web/powerstate?newstate=3") },
+    { BoxCommandReboot, TextReboot, QLatin1StringView("web/powerstate?newstate=2") },
+    { BoxCommandShutdown, TextShutdown, QLatin1StringView("web/powerstate?newstate=1") },
+};
+
+const PowerCommand* FindPowerCommand(int code)
+{
+    for (const PowerCommand& command : PowerCommands) {
+        if (command.Code == code)
+            return &command;
+    }
+    return nullptr;
+}
+
+void ShowStatus(const RequestContext& context, const QString& text)
+{
+    if (context.View)
+        context.View->SetStatusText(text);
+}
+
+QString Sent(const QString& what)
+{
+    return Text(TextSendCommand) + Separator + what;
+}
+
+// One command request; false when it failed. A failure is left in the status
+// bar instead of a success text: the error number ReceiverGet wrote, or the
+// refusal, which it leaves unsaid.
+bool Request(const RequestContext& context, const QString& path)
+{
+    ReceiverGet(context, BaseUrl(context) + path, RequestMode::Answer);
+    const QString& answer = LastAnswer();
+    if (!IsNumeric(answer))
+        return true;
+    if (answer == QLatin1StringView("401"))
+        ShowStatus(context, Text(TextError401));
+    else if (answer == QLatin1StringView("403"))
+        ShowStatus(context, Text(TextError403));
+    return false;
+}
+
+void ToggleMute(const RequestContext& context)
+{
+    if (!Request(context, QStringLiteral("web/vol?set=mute")))
+        return;
+    const QString mute = Sent(Text(TextVolumeMute));
+    ShowStatus(context, mute);
+    if (!Request(context, QStringLiteral("web/vol?set=state")))
+        return;
+    const QString muted = ExtractTag(LastAnswer(), QStringLiteral("<e2ismuted>"));
+    const bool off = muted.toLower() == QLatin1StringView("false");
+    ShowStatus(context, mute + u' ' + Text(off ? TextDisabled : TextEnabled));
+}
+
+} // namespace
+
+void SendBoxCommand(const RequestContext& context, int code, int value)
+{
+    if (!context.Profile) {
+        // Nothing to address and no name to report: say what is missing.
+        ShowStatus(context, Text(TextChooseEntry));
+        if (context.View)
+            context.View->ShowMessage(Text(TextChooseEntry), MessageIcon::Information);
+        return;
+    }
+    const QString& name = context.Profile->Name;
+
+    ShowStatus(context, name + Separator + Text(TextSendCommand));
+    if (EvaluateResult(context, false) == ProbeResult::Stop) {
+        ShowStatus(context, name + Text(TextNotReachable));
+        return;
+    }
+
+    if (const PowerCommand* command = FindPowerCommand(code)) {
+        if (code == BoxCommandShutdown
+            && !(context.View && context.View->AskQuestion(Text(TextShutdownQuestion), MessageIcon::Caution)))
+            return;
+        if (Request(context, command->Path))
+            ShowStatus(context, Sent(Text(command->Label)));
+        return;
+    }
+
+    switch (code) {
+    case BoxCommandMute:
+        ToggleMute(context);
+        break;
+    case BoxCommandVolume: {
+        const QString level = QString::number(value);
+        if (Request(context, QStringLiteral("web/vol?set=set") + level))
+            ShowStatus(context, Sent(Text(TextMenuVolume) + u' ' + level));
+        break;
+    }
+    case BoxCommandBoxinfo:
+        ShowStatus(context, name + Separator + Text(TextBoxinfo));
+        if (Request(context, QStringLiteral("web/about")))
+            ShowBoxInfo(context, LastAnswer());
+        break;
+    default:
+        break;
+    }
+}
 
 } // namespace vantora

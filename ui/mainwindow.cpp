@@ -356,10 +356,15 @@ QString MainWindow::StatusText() const
 
 void MainWindow::ShowMessage(const QString& text, MessageIcon icon)
 {
+    ShowTitledMessage(QStringLiteral("Vantora"), text, icon);
+}
+
+void MainWindow::ShowTitledMessage(const QString& title, const QString& text, MessageIcon icon)
+{
     const auto box = icon == MessageIcon::Stop ? QMessageBox::Critical
         : icon == MessageIcon::Caution         ? QMessageBox::Warning
                                                : QMessageBox::Information;
-    QMessageBox(box, QStringLiteral("Vantora"), text, QMessageBox::Ok, this).exec();
+    QMessageBox(box, title, text, QMessageBox::Ok, this).exec();
 }
 
 bool MainWindow::AskQuestion(const QString& text, MessageIcon icon)

@@ -72,6 +72,7 @@ public:
     void SetStatusText(const QString& text) override;
     QString StatusText() const;
     void ShowMessage(const QString& text, MessageIcon icon) override;
+    void ShowTitledMessage(const QString& title, const QString& text, MessageIcon icon) override;
     bool AskQuestion(const QString& text, MessageIcon icon) override;
     void ShowConnectCaption() override;
 

@@ -20,6 +20,7 @@ public:
         QString text;
         MessageIcon icon;
         bool question;
+        QString title = QStringLiteral("Vantora");
     };
 
     void SetStatusText(const QString& text) override
@@ -30,12 +31,17 @@ public:
     void ShowMessage(const QString& text, MessageIcon icon) override
     {
         QMutexLocker lock(&m_mutex);
-        m_messages.append({text, icon, false});
+        m_messages.append({ text, icon, false });
+    }
+    void ShowTitledMessage(const QString& title, const QString& text, MessageIcon icon) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_messages.append({ text, icon, false, title });
     }
     bool AskQuestion(const QString& text, MessageIcon icon) override
     {
         QMutexLocker lock(&m_mutex);
-        m_messages.append({text, icon, true});
+        m_messages.append({ text, icon, true });
         return !m_answers.isEmpty() && m_answers.dequeue();
     }
     void ShowConnectCaption() override

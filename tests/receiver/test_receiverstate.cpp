@@ -116,8 +116,8 @@ void TestReceiverState::evaluateResult_data()
         << noQuestion;
     QTest::newRow("en: standby, No") << English << Situation::StandbyAnswerNo << true
                                      << "Receiver in standby mode, please switch on !" << stop << askEn;
-    QTest::newRow("en: standby, Yes") << English << Situation::StandbyAnswerYes << true
-                                      << "Receiver in standby mode, please switch on !" << go << askEn;
+    QTest::newRow("en: standby, Yes")
+        << English << Situation::StandbyAnswerYes << true << "Send Command >>> On" << go << askEn;
     QTest::newRow("en: standby, no checks") << English << Situation::StandbyAnswerNo << false
                                             << "Current Channel: Erste Welle HD" << go << noQuestion;
     QTest::newRow("en: playback") << English << Situation::Playback << true

@@ -295,9 +295,9 @@ void ReceiverSim::Impl::Handle(const httplib::Request& request, httplib::Respons
         if (WaitFor(
                 fd, [] { return false; }, Clock::now() + std::chrono::milliseconds(fault.DelayMs))
             == WaitEnd::Aborted) {
+            AddLog(std::move(entry));
             if (fd >= 0)
                 shutdown(fd, SHUT_RDWR);
-            AddLog(std::move(entry));
             return;
         }
         break;
@@ -314,20 +314,22 @@ void ReceiverSim::Impl::Handle(const httplib::Request& request, httplib::Respons
         break;
     }
     case FaultMode::Never:
-        WaitFor(fd, [] { return false; });
-        [[fallthrough]];
     case FaultMode::Close:
+        // Logged before the connection ends: a client that sees the end may
+        // look at the log at once.
+        AddLog(std::move(entry));
+        if (fault.Mode == FaultMode::Never)
+            WaitFor(fd, [] { return false; });
         if (fd >= 0)
             shutdown(fd, SHUT_RDWR);
-        AddLog(std::move(entry));
         return;
     case FaultMode::NotHttp:
+        AddLog(std::move(entry));
         if (fd >= 0) {
             static const char noise[] = "\x16\x03garbage that is no HTTP answer\r\n\r\n";
             send(fd, noise, sizeof noise - 1, MSG_NOSIGNAL);
             shutdown(fd, SHUT_RDWR);
         }
-        AddLog(std::move(entry));
         return;
     default:
         break;

@@ -1,0 +1,147 @@
+#include "app/application.h"
+#include "i18n/texts.h"
+#include "simfixture.h"
+#include "ui/mainwindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace vantora;
+using vantora::testing::SimReceiver;
+
+namespace {
+
+// Runs `handle` on the next message box that opens, from inside its own loop.
+void OnNextMessageBox(std::function<void(QMessageBox*)> handle)
+{
+    QTimer::singleShot(0, qApp, [handle = std::move(handle)]() mutable {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            handle(box);
+        else
+            OnNextMessageBox(std::move(handle));
+    });
+}
+
+} // namespace
+
+// The Commands menu and F8 of the running program reach the receiver selected
+// in the main window.
+class TestBoxCommandMenu final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void menuEntrySendsItsCommand_data();
+    void menuEntrySendsItsCommand();
+    void boxInfoKeyShowsTitledBox();
+    void shutdownDeclinedInTheQuestion();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SimReceiver> m_sim;
+    std::unique_ptr<Application> m_app;
+};
+
+void TestBoxCommandMenu::init()
+{
+    m_sim = std::make_unique<SimReceiver>();
+    QVERIFY(m_sim->IsRunning());
+    m_dir = std::make_unique<QTemporaryDir>();
+    const QString path = m_dir->filePath(QStringLiteral("Vantora.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Main]\nLanguage = English\nReceiver = 0\n[0]\nName = Roof\nAddress = 127.0.0.1\nWebPort = "
+        + QByteArray::number(m_sim->Port()) + "\n");
+    file.close();
+    m_app = std::make_unique<Application>(path);
+    QVERIFY(m_app->Start());
+}
+
+void TestBoxCommandMenu::cleanup()
+{
+    m_app.reset();
+    m_sim.reset();
+    LoadTexts(QStringLiteral("Deutsch"));
+}
+
+void TestBoxCommandMenu::menuEntrySendsItsCommand_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QStringList>("sent");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("Power, On") << 57 << QStringList { "web/powerstate?newstate=4" } << "Send Command >>> On";
+    QTest::newRow("Power, Standby") << 58 << QStringList { "web/powerstate?newstate=5" }
+                                    << "Send Command >>> Standby";
+    QTest::newRow("Power, Enigma reload")
+        << 61 << QStringList { "web/powerstate?newstate=3" } << "Send Command >>> Enigma reload";
+    QTest::newRow("Power, Reboot") << 60 << QStringList { "web/powerstate?newstate=2" }
+                                   << "Send Command >>> Reboot";
+    QTest::newRow("Volume, Mute") << 62 << QStringList { "web/vol?set=mute", "web/vol?set=state" }
+                                  << "Send Command >>> Mute enabled";
+    QTest::newRow("Volume, 10") << 64 << QStringList { "web/vol?set=set10" } << "Send Command >>> Volume 10";
+    QTest::newRow("Volume, 70") << 70 << QStringList { "web/vol?set=set70" } << "Send Command >>> Volume 70";
+    QTest::newRow("Volume, 100") << 73 << QStringList { "web/vol?set=set100" }
+                                 << "Send Command >>> Volume 100";
+}
+
+void TestBoxCommandMenu::menuEntrySendsItsCommand()
+{
+    QFETCH(int, id);
+    QFETCH(QStringList, sent);
+    QFETCH(QString, status);
+
+    m_app->Main()->HandleMenuEvent(id);
+
+    QCOMPARE(m_sim->RequestedTargets(), QStringList { "web/subservices" } + sent);
+    QCOMPARE(m_app->Main()->StatusText(), "  " + status);
+}
+
+void TestBoxCommandMenu::boxInfoKeyShowsTitledBox()
+{
+    QString title;
+    QString text;
+    OnNextMessageBox([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+
+    m_app->Main()->HandleMenuEvent(1004); // F8
+
+    QCOMPARE(m_sim->RequestedTargets(), (QStringList { "web/subservices", "web/about" }));
+    QCOMPARE(title, QStringLiteral("Vantora > Boxinfo: Roof"));
+    QVERIFY2(text.startsWith(QStringLiteral("Model Name:    \tSIM-4K Twin\n")), qPrintable(text));
+    QCOMPARE(m_app->Main()->StatusText(), QStringLiteral("  Roof >>> Boxinfo"));
+}
+
+void TestBoxCommandMenu::shutdownDeclinedInTheQuestion()
+{
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    OnNextMessageBox([&](QMessageBox* box) {
+        title = box->windowTitle();
+        icon = box->icon();
+        box->button(QMessageBox::No)->click();
+    });
+
+    m_app->Main()->HandleMenuEvent(59);
+
+    QCOMPARE(title, QStringLiteral("Vantora"));
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(m_sim->RequestedTargets(), QStringList { "web/subservices" });
+    QVERIFY(!m_sim->Sim().Standby());
+}
+
+QTEST_MAIN(TestBoxCommandMenu)
+#include "test_boxcommandmenu.moc"
