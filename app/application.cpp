@@ -2,7 +2,9 @@
 
 #include "app/settingsfile.h"
 #include "core/appinfo.h"
+#include "core/sharedstate.h"
 #include "i18n/texts.h"
+#include "measure/measureloop.h"
 #include "platform/platform.h"
 #include "receiver/boxcommand.h"
 #include "receiver/curltransfer.h"
@@ -54,8 +56,10 @@ bool Application::Start()
     m_main = std::make_unique<MainWindow>();
     m_deviceList = std::make_unique<DeviceListWindow>(m_main.get());
     m_windows = std::make_unique<WindowManager>(*m_main, *m_deviceList);
+    m_measure = std::make_unique<MeasureLoop>(m_main.get());
     connect(m_main.get(), &MainWindow::closeRequested, this, &Application::Shutdown);
     ConnectSupportActions();
+    ConnectMainActions();
 
     if (!ApplySettingsToWindows(*m_main, *m_deviceList, saved.settings, m_devices))
         return false;
@@ -75,7 +79,9 @@ void Application::Shutdown()
         return;
     m_shutDown = true;
     SaveSettings(m_settingsPath, CollectSettings(*m_main, *m_deviceList), m_devices);
-    // Requests still running on other threads end now instead of at their time-out.
+    // The measuring loop ends at once instead of after its pause, and requests
+    // still running on other threads end now instead of at their time-out.
+    StopMeasuring(nullptr);
     CancelAllTransfers();
     m_deviceList->hide();
     m_main->hide();

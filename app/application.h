@@ -14,6 +14,7 @@ namespace vantora {
 class AboutWindow;
 class DeviceListWindow;
 class MainWindow;
+class MeasureLoop;
 class WindowManager;
 
 // The composition root: builds the windows from the settings file, hands the
@@ -50,6 +51,15 @@ public:
     MainWindow* Main() const { return m_main.get(); }
     DeviceListWindow* DeviceListWin() const { return m_deviceList.get(); }
     WindowManager* Windows() const { return m_windows.get(); }
+    MeasureLoop* Measuring() const { return m_measure.get(); }
+
+    // The "Connect"/"Stop" button: stops a running measurement, or checks the
+    // selected receiver and starts measuring it.
+    void ToggleMeasuring();
+    // The user chose line `index` of the receiver selector.
+    void ChangeReceiver(int index);
+    // Hands the measuring loop the receiver and time-out now selected.
+    void RefreshMeasureTarget();
 
 signals:
     // The run is over; the event loop should end with exit status 0.
@@ -60,12 +70,21 @@ protected:
 
 private:
     void ConnectSupportActions();
+    void ConnectMainActions();
+
+    // Entry points of the bouquet tree and the speech output.
+    void LoadBouquetsIfEmpty();
+    void ClearBouquets();
+    void StartSpeech();
 
     QString m_settingsPath;
     DeviceList m_devices;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<DeviceListWindow> m_deviceList;
     std::unique_ptr<WindowManager> m_windows;
+    // Declared after the windows so that it goes first: its thread shows its
+    // values in the main window until it has ended.
+    std::unique_ptr<MeasureLoop> m_measure;
     bool m_shutDown = false;
 };
 

@@ -2,7 +2,26 @@
 
 #include "core/userview.h"
 
+#include <condition_variable>
+#include <mutex>
+
 namespace vantora {
+
+namespace {
+
+struct PauseWaker
+{
+    std::mutex Mutex;
+    std::condition_variable Woken;
+};
+
+PauseWaker& Waker()
+{
+    static PauseWaker waker;
+    return waker;
+}
+
+} // namespace
 
 SharedState& Shared()
 {
@@ -13,8 +32,27 @@ SharedState& Shared()
 void StopMeasuring(UserView* view)
 {
     Shared().MeasureStop.store(1);
+    WakeMeasurePause();
     if (view)
         view->ShowConnectCaption();
+}
+
+bool PauseUnlessMeasureStop(std::chrono::milliseconds pause)
+{
+    PauseWaker& waker = Waker();
+    std::unique_lock lock(waker.Mutex);
+    return waker.Woken.wait_for(lock, pause, [] { return Shared().MeasureStop.load() != 0; });
+}
+
+void WakeMeasurePause()
+{
+    PauseWaker& waker = Waker();
+    // Taking the lock orders the wake-up after a waiter's test of the flag, so
+    // it cannot fall between that test and the wait.
+    {
+        const std::lock_guard lock(waker.Mutex);
+    }
+    waker.Woken.notify_all();
 }
 
 } // namespace vantora

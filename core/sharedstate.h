@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 
 namespace vantora {
 
@@ -25,5 +26,14 @@ SharedState& Shared();
 // current language's "Connect" back on the Connect/Stop button. Does not wait.
 // Safe from any thread; `view` may be null where no window exists (tests).
 void StopMeasuring(UserView* view);
+
+// The measuring loop's pause: returns after `pause`, or earlier as soon as
+// MeasureStop is set through StopMeasuring or WakeMeasurePause. True when
+// MeasureStop is set on return.
+bool PauseUnlessMeasureStop(std::chrono::milliseconds pause);
+
+// Ends a running PauseUnlessMeasureStop early when MeasureStop is set; for
+// writers of MeasureStop other than StopMeasuring.
+void WakeMeasurePause();
 
 } // namespace vantora

@@ -23,6 +23,8 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace vantora {
 
 namespace {
@@ -380,6 +382,35 @@ void MainWindow::ShowConnectCaption()
 {
     QMetaObject::invokeMethod(
         this, [this] { m_connect->setText(Text(TextConnect)); }, Qt::AutoConnection);
+}
+
+void MainWindow::ShowSignalReading(const SignalReading& reading)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, reading] {
+            const std::int64_t numbers[] = { reading.SnrPercent, reading.SnrDb, reading.Ber, reading.Agc };
+            for (std::size_t i = 0; i < m_bars.size(); ++i)
+                m_bars[i]->setValue(int(std::clamp<std::int64_t>(numbers[i], 0, 100)));
+            const QString* texts[]
+                = { &reading.SnrText, &reading.SnrDbText, &reading.BerText, &reading.AgcText };
+            for (std::size_t i = 0; i < m_values.size(); ++i)
+                m_values[i]->setText(*texts[i]);
+        },
+        Qt::AutoConnection);
+}
+
+void MainWindow::ClearSignalDisplay()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (QProgressBar* bar : m_bars)
+                bar->setValue(0);
+            for (QLabel* value : m_values)
+                value->clear();
+        },
+        Qt::AutoConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/userview.h"
+#include "measure/signalview.h"
 
 #include <QMainWindow>
 
@@ -29,7 +30,7 @@ namespace vantora {
 // The window holds layout and dispatch only: each menu item, shortcut and
 // control event becomes a call or one of the signals below, which the
 // operations outside the window are connected to.
-class MainWindow final : public QMainWindow, public UserView
+class MainWindow final : public QMainWindow, public UserView, public SignalView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -75,6 +76,12 @@ public:
     void ShowTitledMessage(const QString& title, const QString& text, MessageIcon icon) override;
     bool AskQuestion(const QString& text, MessageIcon icon) override;
     void ShowConnectCaption() override;
+
+    // Safe from any thread; the window applies the values on its own thread.
+    // The bars show the numbers against their range 0 to 100: above it full,
+    // below it empty.
+    void ShowSignalReading(const SignalReading& reading) override;
+    void ClearSignalDisplay() override;
 
 signals:
     void closeRequested();

@@ -16,7 +16,6 @@ WindowManager::WindowManager(MainWindow& main, DeviceListWindow& devices, QObjec
     connect(&m_main, &MainWindow::cycleLanguageRequested, this, &WindowManager::CycleLanguage);
     connect(&m_main, &MainWindow::aboutWindowRequested, this, &WindowManager::OpenAboutWindow);
     connect(&m_main, &MainWindow::deviceListRequested, this, &WindowManager::ShowDeviceListWindow);
-    connect(&m_main, &MainWindow::receiverChosen, this, &WindowManager::FollowReceiverChoice);
     connect(&m_devices, &DeviceListWindow::cycleLanguageRequested, this, &WindowManager::CycleLanguage);
 }
 

@@ -37,8 +37,9 @@ public:
     // first when no line of its list is selected.
     void ShowDeviceListWindow();
 
-    // The main window's receiver selector chose line `index`: the device list
-    // follows and the status bar is cleared.
+    // The main window's receiver selector chose line `index`: the status bar is
+    // cleared and the device list follows. Part of the application's change of
+    // receiver.
     void FollowReceiverChoice(int index);
 
 private:

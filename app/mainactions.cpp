@@ -1,0 +1,105 @@
+// What the measuring window's Connect button, receiver selector and speech
+// entry start: measuring, the change of receiver and the speech output.
+#include "app/application.h"
+
+#include "core/sharedstate.h"
+#include "i18n/texts.h"
+#include "measure/measureloop.h"
+#include "receiver/receiverstate.h"
+#include "ui/devicelistwindow.h"
+#include "ui/mainwindow.h"
+#include "ui/windowmanager.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+namespace vantora {
+
+void Application::ConnectMainActions()
+{
+    MainWindow* main = m_main.get();
+    DeviceListWindow* devices = m_deviceList.get();
+    connect(main, &MainWindow::toggleMeasuringRequested, this, &Application::ToggleMeasuring);
+    connect(main, &MainWindow::receiverChosen, this, &Application::ChangeReceiver);
+    connect(main, &MainWindow::speechRequested, this, &Application::StartSpeech);
+
+    // The loop polls whatever the selector and the time-out box now say, also
+    // after the device list was edited. Edits are followed once their own
+    // handlers have run, hence queued.
+    connect(
+        main->ReceiverSelector(), &QComboBox::currentIndexChanged, this, &Application::RefreshMeasureTarget);
+    connect(devices->TimeoutBox(), &QSpinBox::valueChanged, this, &Application::RefreshMeasureTarget);
+    for (auto edited : { &DeviceListWindow::saveDeviceRequested, &DeviceListWindow::addDeviceRequested,
+             &DeviceListWindow::deleteDeviceRequested, &DeviceListWindow::moveUpRequested,
+             &DeviceListWindow::moveDownRequested })
+        connect(devices, edited, this, &Application::RefreshMeasureTarget, Qt::QueuedConnection);
+}
+
+void Application::ToggleMeasuring()
+{
+    MainWindow& main = *m_main;
+    const RequestContext context = MakeRequestContext();
+    if (!context.Profile) {
+        main.SetStatusText(Text(TextChooseEntry));
+        main.ShowMessage(Text(TextChooseEntry), MessageIcon::Information);
+        return;
+    }
+    // Also while a stopped loop is still finishing its pass: it is asked again.
+    if (Shared().MeasureRunning.load() != 0) {
+        StopMeasuring(&main);
+        return;
+    }
+    if (EvaluateResult(context, true) == ProbeResult::Stop)
+        return;
+
+    Shared().MeasureStop.store(0);
+    main.ConnectButton()->setText(Text(TextStop));
+    if (!m_measure->Start(context)) {
+        // Another loop took the guard in the meantime; it measures.
+        return;
+    }
+
+    if (!main.ZapOption()->isChecked() && !main.StreamingOption()->isChecked())
+        main.ZapOption()->setChecked(true);
+    LoadBouquetsIfEmpty();
+    if (m_deviceList->SpeakAutostartBox()->isChecked()) {
+        Shared().SpeechMuted.store(0);
+        StartSpeech();
+    }
+}
+
+void Application::ChangeReceiver(int index)
+{
+    // The tree belonged to the previous receiver.
+    ClearBouquets();
+    m_windows->FollowReceiverChoice(index);
+    RefreshMeasureTarget();
+    if (Shared().MeasureRunning.load() != 0)
+        CurrentChannel(MakeRequestContext());
+}
+
+void Application::RefreshMeasureTarget()
+{
+    if (m_measure)
+        m_measure->SetTarget(MakeRequestContext());
+}
+
+void Application::LoadBouquetsIfEmpty()
+{
+    // The bouquet tree is not built yet; measuring starts without it.
+}
+
+void Application::ClearBouquets()
+{
+    // The bouquet tree is not built yet; there is nothing to empty.
+}
+
+void Application::StartSpeech()
+{
+    // The speech output is not built yet; nothing is spoken.
+}
+
+} // namespace vantora

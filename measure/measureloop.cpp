@@ -1,0 +1,111 @@
+#include "measure/measureloop.h"
+
+#include "core/sharedstate.h"
+#include "core/userview.h"
+#include "measure/signalreading.h"
+#include "measure/signalview.h"
+#include "receiver/receiverclient.h"
+#include "receiver/receiverstate.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vantora {
+
+namespace {
+
+int ToShared(std::int64_t value)
+{
+    return int(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+bool MeasurePass(const RequestContext& context, SignalView* view)
+{
+    ReceiverGet(context, BaseUrl(context) + QStringLiteral("web/signal"), RequestMode::Answer);
+    if (LastAnswer().isEmpty())
+        return false;
+
+    const SignalReading reading = ParseSignalAnswer(LastAnswer());
+    Shared().SnrPercent.store(ToShared(reading.SnrPercent));
+    if (view)
+        view->ShowSignalReading(reading);
+    // No dB value: no lock, or no answer at all. Show which channel the
+    // receiver is on, so the user sees what is being measured.
+    if (reading.SnrDb == 0)
+        CurrentChannel(context);
+    return true;
+}
+
+MeasureLoop::MeasureLoop(SignalView* view)
+    : m_view(view)
+{ }
+
+MeasureLoop::~MeasureLoop()
+{
+    if (!m_thread.joinable())
+        return;
+    if (m_active.load()) {
+        Shared().MeasureStop.store(1);
+        WakeMeasurePause();
+    }
+    m_cancel->store(true);
+    m_thread.join();
+}
+
+bool MeasureLoop::Start(const RequestContext& target)
+{
+    int idle = 0;
+    if (!Shared().MeasureRunning.compare_exchange_strong(idle, 1))
+        return false;
+    // The previous loop has been through its stop path; only its thread may
+    // not have ended yet.
+    if (m_thread.joinable())
+        m_thread.join();
+    SetTarget(target);
+    m_active.store(true);
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void MeasureLoop::SetTarget(const RequestContext& target)
+{
+    const std::lock_guard lock(m_targetMutex);
+    m_target = target;
+    m_target.Cancel = m_cancel;
+}
+
+RequestContext MeasureLoop::Target() const
+{
+    const std::lock_guard lock(m_targetMutex);
+    return m_target;
+}
+
+void MeasureLoop::Run()
+{
+    for (;;) {
+        const RequestContext context = Target();
+        if (Shared().MeasureStop.load() != 0) {
+            StopPath(context);
+            return;
+        }
+        if (MeasurePass(context, m_view))
+            PauseUnlessMeasureStop(PassPause);
+    }
+}
+
+void MeasureLoop::StopPath(const RequestContext& context)
+{
+    Shared().MeasureRunning.store(0);
+    SetLastAnswer(QString());
+    Shared().SnrPercent.store(0);
+    if (context.View)
+        context.View->SetStatusText(QString());
+    if (m_view)
+        m_view->ClearSignalDisplay();
+    m_active.store(false);
+}
+
+} // namespace vantora

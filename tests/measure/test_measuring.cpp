@@ -1,0 +1,424 @@
+#include "app/application.h"
+#include "core/sharedstate.h"
+#include "i18n/texts.h"
+#include "measure/measureloop.h"
+#include "receiver/curltransfer.h"
+#include "simfixture.h"
+#include "simpages.h"
+#include "ui/devicelistwindow.h"
+#include "ui/mainwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <thread>
+
+using namespace vantora;
+using receiversim::AuthMode;
+using receiversim::Fault;
+using receiversim::FaultMode;
+using vantora::testing::SimReceiver;
+
+namespace {
+
+QString ChannelStatus(const std::string& name)
+{
+    return QStringLiteral("  ") + Text(TextCurrentChannel) + QString::fromStdString(name);
+}
+
+int CountTarget(SimReceiver& sim, const QString& target)
+{
+    return int(sim.RequestedTargets().count(target));
+}
+
+// Answers the next message box or question the windows show with `button` and
+// keeps its text. A modal box runs its own event loop, which runs the timer.
+class BoxAnswerer
+{
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton button)
+        : m_button(button)
+    {
+        Poll();
+    }
+    QString Text() const { return m_text; }
+    bool Answered() const { return m_answered; }
+
+private:
+    void Poll()
+    {
+        QTimer::singleShot(10, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                Poll();
+                return;
+            }
+            m_text = box->text();
+            m_answered = true;
+            box->button(m_button)->click();
+        });
+    }
+
+    QMessageBox::StandardButton m_button;
+    QString m_text;
+    bool m_answered = false;
+};
+
+} // namespace
+
+class TestMeasuring final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void barsFollowTheDishUntilStop();
+    void emptyAnswersAreAskedAgainAtOnce();
+    void failedRequestStopsAndClears_data();
+    void failedRequestStopsAndClears();
+    void receiverChangeWhileMeasuringPollsTheNewReceiver();
+    void receiverChangeWhileIdleSendsNothing();
+    void standbyQuestion_data();
+    void standbyQuestion();
+    void playbackIsRefused();
+    void connectWithoutReceiver();
+    void connectKeepsAChosenOption();
+    void stopFromAnotherThreadShowsConnect();
+    void closingDuringAPassEndsTheLoop();
+
+private:
+    // Two receivers, "Roof" (A, no credentials) and "Garden" (B, Basic
+    // credentials), A selected.
+    void StartApplication(bool withReceivers = true);
+    MainWindow& Main() { return *m_app->Main(); }
+    QString Caption() { return Main().ConnectButton()->text(); }
+    void ClickConnect() { QTest::mouseClick(Main().ConnectButton(), Qt::LeftButton); }
+    void ChooseReceiver(int index)
+    {
+        Main().ReceiverSelector()->setCurrentIndex(index);
+        emit Main().ReceiverSelector()->activated(index);
+    }
+    void VerifyShows(const receiversim::SignalValues& values);
+    void VerifyCleared();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SimReceiver> m_a;
+    std::unique_ptr<SimReceiver> m_b;
+    std::unique_ptr<Application> m_app;
+};
+
+void TestMeasuring::init()
+{
+    ResumeTransfers();
+    Shared().MeasureStop.store(0);
+    Shared().MeasureRunning.store(0);
+    Shared().SnrPercent.store(0);
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_a = std::make_unique<SimReceiver>();
+    receiversim::SimOptions garden;
+    garden.Auth = AuthMode::Basic;
+    garden.User = "gardener";
+    garden.Password = "rake";
+    m_b = std::make_unique<SimReceiver>(garden);
+    QVERIFY(m_a->IsRunning());
+    QVERIFY(m_b->IsRunning());
+    (*m_a)->SetDishAngle(0.0);
+    (*m_b)->SetDishAngle(1.2);
+    (*m_a)->SetCurrentService("1:0:19:283D:3FB:1:C00000:0:0:0:", "Roof One");
+    (*m_b)->SetCurrentService("1:0:19:2B66:3F3:1:C00000:0:0:0:", "Garden Two");
+}
+
+void TestMeasuring::cleanup()
+{
+    if (m_app && Shared().MeasureRunning.load()) {
+        StopMeasuring(nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(Shared().MeasureRunning.load(), 0, 30000);
+    }
+    m_app.reset();
+    m_a.reset();
+    m_b.reset();
+}
+
+void TestMeasuring::StartApplication(bool withReceivers)
+{
+    LoadTexts(QStringLiteral("English"));
+    const QString path = m_dir->filePath(QStringLiteral("Vantora.ini"));
+    QByteArray content
+        = "\xEF\xBB\xBF\n[Main]\nLanguage = English\nTimeout = 3\nSpeakAuto = 0\nSpeakTime = 3\n"
+          "VLC-Path = \nReceiver = 0\n";
+    if (withReceivers) {
+        content += "[0]\nName = Roof\nAddress = 127.0.0.1\nUser = \nPass = \nWebPort = "
+            + QByteArray::number(m_a->Port()) + "\nVlcPort = 8001\nHTTPS = 0\n";
+        content += "[1]\nName = Garden\nAddress = 127.0.0.1\nUser = gardener\nPass = rake\nWebPort = "
+            + QByteArray::number(m_b->Port()) + "\nVlcPort = 8001\nHTTPS = 0\n";
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    m_app = std::make_unique<Application>(path);
+    QVERIFY(m_app->Start());
+}
+
+void TestMeasuring::VerifyShows(const receiversim::SignalValues& values)
+{
+    MainWindow& main = Main();
+    QTRY_COMPARE(main.SignalValue(0)->text(), QString::number(values.SnrPercent) + u'%');
+    QTRY_COMPARE(main.SignalValue(1)->text(), QString::number(values.SnrDb, 'f', 2));
+    QTRY_COMPARE(main.SignalValue(3)->text(), QString::number(values.Agc) + u'%');
+    QCOMPARE(main.SignalValue(2)->text(), QString::number(values.Ber));
+    QCOMPARE(main.SignalBar(0)->value(), values.SnrPercent);
+    QCOMPARE(main.SignalBar(1)->value(), int(values.SnrDb));
+    QCOMPARE(main.SignalBar(2)->value(), qMin(values.Ber, 100));
+    QCOMPARE(main.SignalBar(3)->value(), values.Agc);
+}
+
+void TestMeasuring::VerifyCleared()
+{
+    MainWindow& main = Main();
+    QTRY_COMPARE_WITH_TIMEOUT(Shared().MeasureRunning.load(), 0, 15000);
+    QTRY_COMPARE(main.StatusText(), QStringLiteral("  "));
+    QCOMPARE(Caption(), Text(TextConnect));
+    QCOMPARE(Shared().SnrPercent.load(), 0);
+    for (int column = 0; column < 4; ++column) {
+        QCOMPARE(main.SignalBar(column)->value(), 0);
+        QCOMPARE(main.SignalValue(column)->text(), QString());
+    }
+}
+
+void TestMeasuring::barsFollowTheDishUntilStop()
+{
+    StartApplication();
+    ClickConnect();
+    QCOMPARE(Caption(), Text(TextStop));
+    QVERIFY(Main().ZapOption()->isChecked());
+    VerifyShows(receiversim::SignalAt(0.0));
+    QCOMPARE(Shared().SnrPercent.load(), receiversim::SignalAt(0.0).SnrPercent);
+
+    (*m_a)->SetDishAngle(1.1);
+    VerifyShows(receiversim::SignalAt(1.1));
+    QCOMPARE(Shared().SnrPercent.load(), receiversim::SignalAt(1.1).SnrPercent);
+
+    // Out of lock: everything reads 0, and the status bar says what is tuned.
+    (*m_a)->SetDishAngle(2.5);
+    QTRY_COMPARE(Main().SignalBar(0)->value(), 0);
+    QTRY_COMPARE(Main().StatusText(), ChannelStatus("Roof One"));
+    QCOMPARE(Main().SignalBar(1)->value(), 0);
+
+    (*m_a)->SetDishAngle(0.0);
+    VerifyShows(receiversim::SignalAt(0.0));
+    ClickConnect();
+    QCOMPARE(Caption(), Text(TextConnect));
+    VerifyCleared();
+    // Nothing more is asked once the loop has ended.
+    const int signalRequests = CountTarget(*m_a, QStringLiteral("web/signal"));
+    ClickConnect(); // and a new press starts again
+    QCOMPARE(Caption(), Text(TextStop));
+    QTRY_VERIFY(CountTarget(*m_a, QStringLiteral("web/signal")) > signalRequests);
+}
+
+void TestMeasuring::emptyAnswersAreAskedAgainAtOnce()
+{
+    StartApplication();
+    Fault empty;
+    empty.Mode = FaultMode::Empty;
+    empty.PathPrefix = "web/signal";
+    empty.Count = 5;
+    (*m_a)->SetFault(empty);
+    ClickConnect();
+    VerifyShows(receiversim::SignalAt(0.0));
+    // The five empty answers were neither shown nor followed by a channel probe.
+    QCOMPARE(CountTarget(*m_a, QStringLiteral("web/signal")) >= 6, true);
+    QCOMPARE(CountTarget(*m_a, QStringLiteral("web/subservices")), 1); // the check before starting
+}
+
+void TestMeasuring::failedRequestStopsAndClears_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("connection closed without answer") << 0;
+    QTest::newRow("receiver gone") << 1;
+    QTest::newRow("credentials refused") << 2;
+    QTest::newRow("access forbidden") << 3;
+}
+
+void TestMeasuring::failedRequestStopsAndClears()
+{
+    QFETCH(int, how);
+    StartApplication();
+    ClickConnect();
+    VerifyShows(receiversim::SignalAt(0.0));
+
+    switch (how) {
+    case 0: {
+        Fault close;
+        close.Mode = FaultMode::Close;
+        (*m_a)->SetFault(close);
+        break;
+    }
+    case 1:
+        (*m_a)->Stop();
+        break;
+    case 2:
+        (*m_a)->SetAuth(AuthMode::Basic, "someone", "else");
+        break;
+    case 3:
+        (*m_a)->SetAuth(AuthMode::Forbidden);
+        break;
+    }
+    QTRY_COMPARE(Caption(), Text(TextConnect));
+    VerifyCleared();
+}
+
+void TestMeasuring::receiverChangeWhileMeasuringPollsTheNewReceiver()
+{
+    StartApplication();
+    ClickConnect();
+    VerifyShows(receiversim::SignalAt(0.0));
+
+    ChooseReceiver(1);
+    // Asked at once on the UI thread, with the new receiver's credentials.
+    QCOMPARE(Main().StatusText(), ChannelStatus("Garden Two"));
+    QCOMPARE(m_app->DeviceListWin()->SelectedRow(), 1);
+    VerifyShows(receiversim::SignalAt(1.2));
+    QCOMPARE(Caption(), Text(TextStop));
+
+    // From now on only the new receiver is polled, always with its own credentials.
+    (*m_a)->ClearLog();
+    const int before = CountTarget(*m_b, QStringLiteral("web/signal"));
+    QTRY_VERIFY(CountTarget(*m_b, QStringLiteral("web/signal")) >= before + 2);
+    QCOMPARE(CountTarget(*m_a, QStringLiteral("web/signal")), 0);
+    // libcurl asks without credentials first and answers the challenge.
+    int answered = 0;
+    for (const receiversim::LoggedRequest& request : (*m_b)->ReceiverRequests()) {
+        if (request.Auth.Scheme.empty())
+            continue;
+        QCOMPARE(request.Auth.User, std::string("gardener"));
+        QVERIFY(request.Auth.Valid);
+        ++answered;
+    }
+    QVERIFY(answered > 0);
+
+    ChooseReceiver(0);
+    QCOMPARE(Main().StatusText(), ChannelStatus("Roof One"));
+    VerifyShows(receiversim::SignalAt(0.0));
+    for (const receiversim::LoggedRequest& request : (*m_a)->ReceiverRequests())
+        QCOMPARE(request.Auth.Scheme, std::string());
+}
+
+void TestMeasuring::receiverChangeWhileIdleSendsNothing()
+{
+    StartApplication();
+    Main().SetStatusText(QStringLiteral("something"));
+    ChooseReceiver(1);
+    QCOMPARE(Main().StatusText(), QStringLiteral("  "));
+    QCOMPARE(m_app->DeviceListWin()->SelectedRow(), 1);
+    QVERIFY((*m_a)->ReceiverRequests().empty());
+    QVERIFY((*m_b)->ReceiverRequests().empty());
+}
+
+void TestMeasuring::standbyQuestion_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No: nothing starts") << false;
+    QTest::newRow("Yes: measuring starts") << true;
+}
+
+void TestMeasuring::standbyQuestion()
+{
+    QFETCH(bool, yes);
+    StartApplication();
+    (*m_a)->SetStandby(true);
+    BoxAnswerer answer(yes ? QMessageBox::Yes : QMessageBox::No);
+    ClickConnect();
+    QVERIFY(answer.Answered());
+    QCOMPARE(answer.Text(), Text(TextStandbySwitchOnQuestion));
+    if (yes) {
+        QCOMPARE(Caption(), Text(TextStop));
+        QTRY_VERIFY(CountTarget(*m_a, QStringLiteral("web/signal")) > 0);
+    } else {
+        QCOMPARE(Main().StatusText(), QStringLiteral("  ") + Text(TextStandbyPleaseSwitchOn));
+        QCOMPARE(Caption(), Text(TextConnect));
+        QCOMPARE(Shared().MeasureRunning.load(), 0);
+        QCOMPARE(CountTarget(*m_a, QStringLiteral("web/signal")), 0);
+    }
+}
+
+void TestMeasuring::playbackIsRefused()
+{
+    StartApplication();
+    (*m_a)->SetPlayback(true);
+    ClickConnect();
+    QCOMPARE(Main().StatusText(), QStringLiteral("  ") + Text(TextPlaybackMode));
+    QCOMPARE(Caption(), Text(TextConnect));
+    QCOMPARE(Shared().MeasureRunning.load(), 0);
+    QCOMPARE(CountTarget(*m_a, QStringLiteral("web/signal")), 0);
+}
+
+void TestMeasuring::connectWithoutReceiver()
+{
+    StartApplication(false);
+    BoxAnswerer answer(QMessageBox::Ok);
+    ClickConnect();
+    QVERIFY(answer.Answered());
+    QCOMPARE(answer.Text(), Text(TextChooseEntry));
+    QCOMPARE(Main().StatusText(), QStringLiteral("  ") + Text(TextChooseEntry));
+    QCOMPARE(Shared().MeasureRunning.load(), 0);
+    QCOMPARE(Caption(), Text(TextConnect));
+}
+
+void TestMeasuring::connectKeepsAChosenOption()
+{
+    StartApplication();
+    Main().StreamingOption()->setChecked(true);
+    ClickConnect();
+    QCOMPARE(Caption(), Text(TextStop));
+    QVERIFY(Main().StreamingOption()->isChecked());
+    QVERIFY(!Main().ZapOption()->isChecked());
+}
+
+void TestMeasuring::stopFromAnotherThreadShowsConnect()
+{
+    StartApplication();
+    Main().ConnectButton()->setText(Text(TextStop));
+    std::thread other([main = m_app->Main()] { StopMeasuring(main); });
+    other.join();
+    QCOMPARE(Shared().MeasureStop.load(), 1);
+    QTRY_COMPARE(Caption(), Text(TextConnect));
+}
+
+void TestMeasuring::closingDuringAPassEndsTheLoop()
+{
+    StartApplication();
+    ClickConnect();
+    VerifyShows(receiversim::SignalAt(0.0));
+    Fault hold;
+    hold.Mode = FaultMode::Hold;
+    hold.PathPrefix = "web/signal";
+    (*m_a)->SetFault(hold);
+    QTRY_COMPARE((*m_a)->HeldCount(), 1);
+
+    QSignalSpy finished(m_app.get(), &Application::finished);
+    Main().close();
+    QCOMPARE(finished.count(), 1);
+    // The request in flight is given up and the loop's thread ends, long
+    // before the held answer would come or the time-out would end it.
+    m_app.reset();
+    QCOMPARE(Shared().MeasureRunning.load(), 0);
+    (*m_a)->ReleaseHeld();
+}
+
+QTEST_MAIN(TestMeasuring)
+#include "test_measuring.moc"
