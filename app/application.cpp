@@ -12,6 +12,7 @@
 #include "support/openexternal.h"
 #include "support/updatecheck.h"
 #include "ui/controls.h"
+#include "ui/devicelisteditor.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/windowbinding.h"
@@ -63,6 +64,7 @@ bool Application::Start()
 
     if (!ApplySettingsToWindows(*m_main, *m_deviceList, saved.settings, m_devices))
         return false;
+    ConnectDeviceEditing();
 
     platform::InstallTerminationHandler(this, [this] { Shutdown(); });
     // A desktop session that ends (logout) quits the application object
@@ -113,6 +115,13 @@ void Application::ConnectSupportActions()
         [this, main] { OpenWebInterface(SelectedProfile(), *main); });
     connect(main, &MainWindow::boxCommandRequested, this,
         [this](int command, int level) { SendBoxCommand(MakeRequestContext(), command, level); });
+}
+
+void Application::ConnectDeviceEditing()
+{
+    m_deviceEditor = std::make_unique<DeviceListEditor>(*m_main, *m_deviceList, m_devices, *m_main,
+        [this] { SaveSettings(m_settingsPath, CollectSettings(*m_main, *m_deviceList), m_devices); });
+    connect(m_deviceEditor.get(), &DeviceListEditor::channelsInvalidated, this, &Application::ClearBouquets);
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event)

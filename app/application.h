@@ -12,6 +12,7 @@
 namespace vantora {
 
 class AboutWindow;
+class DeviceListEditor;
 class DeviceListWindow;
 class MainWindow;
 class MeasureLoop;
@@ -71,6 +72,7 @@ protected:
 private:
     void ConnectSupportActions();
     void ConnectMainActions();
+    void ConnectDeviceEditing();
 
     // Entry points of the bouquet tree and the speech output.
     void LoadBouquetsIfEmpty();
@@ -85,6 +87,7 @@ private:
     // Declared after the windows so that it goes first: its thread shows its
     // values in the main window until it has ended.
     std::unique_ptr<MeasureLoop> m_measure;
+    std::unique_ptr<DeviceListEditor> m_deviceEditor;
     bool m_shutDown = false;
 };
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -211,6 +212,9 @@ void DeviceListWindow::FillDeviceForm()
 
 void DeviceListWindow::ShowInForm(const DeviceProfile& profile)
 {
+    // What the program writes is no user change of the port, even while the
+    // port box has the focus.
+    const QSignalBlocker block(m_webPort);
     m_name->setText(profile.Name);
     m_address->setText(profile.Address);
     m_user->setText(profile.User);
@@ -222,6 +226,7 @@ void DeviceListWindow::ShowInForm(const DeviceProfile& profile)
 
 void DeviceListWindow::ClearDeviceForm()
 {
+    const QSignalBlocker block(m_webPort);
     m_name->clear();
     m_address->clear();
     m_user->clear();
