@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/settingsfile.h"
+#include "core/sharedstate.h"
 #include "receiver/curltransfer.h"
 #include "receiver/receiverstate.h"
 #include "simfixture.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +28,17 @@ namespace {
 // One receiver already known, so that "Save" has a list to work on.
 const QByteArray StartFile = "[Main]\nLanguage = English\nTimeout = 4\nReceiver = 0\n"
                              "[0]\nName = Hall\nAddress = 192.0.2.1\n";
+
+int SignalRequests(SimReceiver& sim)
+{
+    return int(sim.RequestedTargets().count(QStringLiteral("web/signal")));
+}
+
+QByteArray ProfileGroup(int index, const char* name, int port, const char* user, const char* pass)
+{
+    return "[" + QByteArray::number(index) + "]\nName = " + name + "\nAddress = 127.0.0.1\nUser = " + user
+        + "\nPass = " + pass + "\nWebPort = " + QByteArray::number(port) + "\n";
+}
 
 void Click(QWidget* window, int control)
 {
@@ -45,6 +58,8 @@ class TestDeviceEditing final : public QObject
 private slots:
     void addedReceiverIsSavedAndReachable_data();
     void addedReceiverIsSavedAndReachable();
+    void editsWhileMeasuringReachTheLoop_data();
+    void editsWhileMeasuringReachTheLoop();
 };
 
 void TestDeviceEditing::addedReceiverIsSavedAndReachable_data()
@@ -133,6 +148,77 @@ void TestDeviceEditing::addedReceiverIsSavedAndReachable()
     saved = LoadSettings(path);
     QCOMPARE(saved.devices.last(), expected);
     QCOMPARE(saved.settings.Receiver, 1);
+}
+
+void TestDeviceEditing::editsWhileMeasuringReachTheLoop_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("the chosen receiver saved with new address and credentials") << "save";
+    QTest::newRow("the chosen receiver deleted: the one above it is measured") << "delete";
+}
+
+// Measuring keeps its own copy of the chosen receiver; an edit of that
+// receiver in the device list reaches it, credentials and address together.
+void TestDeviceEditing::editsWhileMeasuringReachTheLoop()
+{
+    QFETCH(QString, edit);
+    ResumeTransfers();
+    Shared().MeasureStop.store(0);
+    SimReceiver roof;
+    receiversim::SimOptions gardenOptions;
+    gardenOptions.Auth = receiversim::AuthMode::Basic;
+    gardenOptions.User = "gardener";
+    gardenOptions.Password = "rake";
+    SimReceiver garden(gardenOptions);
+    QVERIFY(roof.IsRunning() && garden.IsRunning());
+
+    // "save": Roof chosen, then turned into the garden receiver.
+    // "delete": Garden above Roof, Roof chosen and deleted.
+    const bool save = edit == QLatin1String("save");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Vantora.ini"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Main]\nLanguage = English\nTimeout = 3\nSpeakAuto = 0\nReceiver = "
+            + QByteArray(save ? "0" : "1") + "\n"
+            + (save ? ProfileGroup(0, "Roof", roof.Port(), "", "")
+                    : ProfileGroup(0, "Garden", garden.Port(), "gardener", "rake")
+                        + ProfileGroup(1, "Roof", roof.Port(), "", "")));
+    }
+    Application app(path);
+    QVERIFY(app.Start());
+    QTest::mouseClick(app.Main()->ConnectButton(), Qt::LeftButton);
+    QTRY_VERIFY(SignalRequests(roof) > 0);
+
+    DeviceListWindow* window = app.DeviceListWin();
+    app.Windows()->ShowDeviceListWindow();
+    if (save) {
+        window->SelectRow(0);
+        window->UserField()->setText(QStringLiteral("gardener"));
+        window->PasswordField()->setText(QStringLiteral("rake"));
+        window->WebPortBox()->setValue(garden.Port());
+        Click(window, 16);
+    } else {
+        window->SelectRow(1);
+        Click(window, 12);
+        QCOMPARE(app.Main()->ReceiverSelector()->currentIndex(), 0);
+    }
+
+    // Only the garden receiver is polled from now on, always with its credentials.
+    const int before = SignalRequests(garden);
+    QTRY_VERIFY(SignalRequests(garden) >= before + 1);
+    roof->ClearLog();
+    QTRY_VERIFY(SignalRequests(garden) >= before + 3);
+    QCOMPARE(SignalRequests(roof), 0);
+    QCOMPARE(Shared().MeasureRunning.load(), 1);
+    for (const receiversim::LoggedRequest& request : garden->ReceiverRequests())
+        if (!request.Auth.Scheme.empty())
+            QVERIFY(request.Auth.Valid);
+
+    StopMeasuring(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(Shared().MeasureRunning.load(), 0, 30000);
+    app.Shutdown();
 }
 
 QTEST_MAIN(TestDeviceEditing)
