@@ -71,6 +71,8 @@ void TestBoxInfo::boxInfoText_data()
     QTest::newRow("tuner tags in other letter case not counted")
         << "<Type>x</Type><TYPE>y</TYPE><type>z</type>"
         << "Tuner Driver:  \tz\nTuner Count:   \t1\n";
+    QTest::newRow("full of tuner elements") << QStringLiteral("<type>DVB-S</type>").repeated(5000)
+                                            << "Tuner Driver:  \tDVB-S\nTuner Count:   \t5000\n";
     QTest::newRow("empty elements give no lines")
         << "<e2model></e2model><e2lanip></e2lanip><e2servicename></e2servicename>" << none;
     QTest::newRow("value without end gives no line") << "<e2model>SIM-1" << none;
