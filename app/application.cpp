@@ -6,7 +6,6 @@
 #include "i18n/texts.h"
 #include "measure/measureloop.h"
 #include "platform/platform.h"
-#include "receiver/boxcommand.h"
 #include "receiver/curltransfer.h"
 #include "resources/icons.h"
 #include "support/openexternal.h"
@@ -113,8 +112,6 @@ void Application::ConnectSupportActions()
     connect(main, &MainWindow::updateCheckRequested, this, [main] { CheckForUpdate(*main); });
     connect(main, &MainWindow::webInterfaceRequested, this,
         [this, main] { OpenWebInterface(SelectedProfile(), *main); });
-    connect(main, &MainWindow::boxCommandRequested, this,
-        [this](int command, int level) { SendBoxCommand(MakeRequestContext(), command, level); });
 }
 
 void Application::ConnectDeviceEditing()

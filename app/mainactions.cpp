@@ -1,10 +1,12 @@
-// What the measuring window's Connect button, receiver selector and speech
-// entry start: measuring, the change of receiver and the speech output.
+// What the measuring window's Connect button, receiver selector, speech entry
+// and Commands menu start: measuring, the change of receiver, the speech output
+// and the receiver commands.
 #include "app/application.h"
 
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
 #include "measure/measureloop.h"
+#include "receiver/boxcommand.h"
 #include "receiver/receiverstate.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
@@ -25,6 +27,8 @@ void Application::ConnectMainActions()
     connect(main, &MainWindow::toggleMeasuringRequested, this, &Application::ToggleMeasuring);
     connect(main, &MainWindow::receiverChosen, this, &Application::ChangeReceiver);
     connect(main, &MainWindow::speechRequested, this, &Application::StartSpeech);
+    connect(main, &MainWindow::boxCommandRequested, this,
+        [this](int command, int level) { SendBoxCommand(MakeRequestContext(), command, level); });
 
     // The loop polls whatever the selector and the time-out box now say, also
     // after the device list was edited. Edits are followed once their own

@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "core/sharedstate.h"
 #include "i18n/texts.h"
 #include "simfixture.h"
 #include "ui/mainwindow.h"
@@ -19,14 +20,15 @@ using vantora::testing::SimReceiver;
 
 namespace {
 
-// Runs `handle` on the next message box that opens, from inside its own loop.
-void OnNextMessageBox(std::function<void(QMessageBox*)> handle)
+// Runs `handle` on the next message box that opens, from inside its own loop,
+// unless `owner` is gone by then.
+void OnNextMessageBox(QObject* owner, std::function<void(QMessageBox*)> handle)
 {
-    QTimer::singleShot(0, qApp, [handle = std::move(handle)]() mutable {
+    QTimer::singleShot(0, owner, [owner, handle = std::move(handle)]() mutable {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
             handle(box);
         else
-            OnNextMessageBox(std::move(handle));
+            OnNextMessageBox(owner, std::move(handle));
     });
 }
 
@@ -45,6 +47,7 @@ private slots:
     void menuEntrySendsItsCommand();
     void boxInfoKeyShowsTitledBox();
     void shutdownDeclinedInTheQuestion();
+    void standbyQuestionYesWakesTheReceiverAndMeasures();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -111,7 +114,8 @@ void TestBoxCommandMenu::boxInfoKeyShowsTitledBox()
 {
     QString title;
     QString text;
-    OnNextMessageBox([&](QMessageBox* box) {
+    QObject owner;
+    OnNextMessageBox(&owner, [&](QMessageBox* box) {
         title = box->windowTitle();
         text = box->text();
         box->accept();
@@ -129,7 +133,8 @@ void TestBoxCommandMenu::shutdownDeclinedInTheQuestion()
 {
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    OnNextMessageBox([&](QMessageBox* box) {
+    QObject owner;
+    OnNextMessageBox(&owner, [&](QMessageBox* box) {
         title = box->windowTitle();
         icon = box->icon();
         box->button(QMessageBox::No)->click();
@@ -141,6 +146,21 @@ void TestBoxCommandMenu::shutdownDeclinedInTheQuestion()
     QCOMPARE(icon, QMessageBox::Warning);
     QCOMPARE(m_sim->RequestedTargets(), QStringList { "web/subservices" });
     QVERIFY(!m_sim->Sim().Standby());
+}
+
+void TestBoxCommandMenu::standbyQuestionYesWakesTheReceiverAndMeasures()
+{
+    m_sim->Sim().SetStandby(true);
+    QObject owner;
+    OnNextMessageBox(&owner, [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+
+    m_app->ToggleMeasuring();
+
+    QVERIFY(!m_sim->Sim().Standby());
+    QCOMPARE(m_sim->RequestedTargets().count(QStringLiteral("web/powerstate?newstate=4")), 1);
+    QTRY_VERIFY(m_sim->RequestedTargets().contains(QStringLiteral("web/signal")));
+    m_app->ToggleMeasuring();
+    QTRY_COMPARE(Shared().MeasureRunning.load(), 0);
 }
 
 QTEST_MAIN(TestBoxCommandMenu)
