@@ -65,10 +65,14 @@ BENCHMARK(MeasuringPass)->Name("measuring_pass")->UseRealTime()->MinTime(2.0);
 class RatioReporter final : public benchmark::ConsoleReporter
 {
 public:
+    RatioReporter()
+        : ConsoleReporter(OO_Tabular)
+    { }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            m_cpuNs[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            m_cpuNs[run.run_name.function_name] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override

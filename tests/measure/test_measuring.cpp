@@ -97,6 +97,8 @@ private slots:
     void connectWithoutReceiver();
     void connectKeepsAChosenOption();
     void stopFromAnotherThreadShowsConnect();
+    void speechAndOptionKeys_data();
+    void speechAndOptionKeys();
     void closingDuringAPassEndsTheLoop();
 
 private:
@@ -397,6 +399,51 @@ void TestMeasuring::stopFromAnotherThreadShowsConnect()
     other.join();
     QCOMPARE(Shared().MeasureStop.load(), 1);
     QTRY_COMPARE(Caption(), Text(TextConnect));
+}
+
+void TestMeasuring::speechAndOptionKeys_data()
+{
+    QTest::addColumn<QList<int>>("keys"); // pressed in this order
+    QTest::addColumn<int>("muted");
+    QTest::addColumn<int>("speechStarts");
+    QTest::addColumn<QString>("option"); // "zap", "streaming" or empty for none
+    QTest::addColumn<bool>("singleTuner");
+
+    QTest::newRow("F10 mutes") << QList<int> { Qt::Key_F10 } << 1 << 0 << QString() << false;
+    QTest::newRow("F9 unmutes and speaks")
+        << QList<int> { Qt::Key_F10, Qt::Key_F9 } << 0 << 1 << QString() << false;
+    QTest::newRow("F9 twice asks twice")
+        << QList<int> { Qt::Key_F9, Qt::Key_F9 } << 0 << 2 << QString() << false;
+    QTest::newRow("F2 zap") << QList<int> { Qt::Key_F3, Qt::Key_F2 } << 0 << 0 << QStringLiteral("zap")
+                            << false;
+    QTest::newRow("F3 streaming") << QList<int> { Qt::Key_F2, Qt::Key_F3 } << 0 << 0
+                                  << QStringLiteral("streaming") << false;
+    QTest::newRow("F4 ticks") << QList<int> { Qt::Key_F4 } << 0 << 0 << QString() << true;
+    QTest::newRow("F4 twice leaves it")
+        << QList<int> { Qt::Key_F4, Qt::Key_F4 } << 0 << 0 << QString() << false;
+}
+
+void TestMeasuring::speechAndOptionKeys()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, muted);
+    QFETCH(int, speechStarts);
+    QFETCH(QString, option);
+    QFETCH(bool, singleTuner);
+    Shared().SpeechMuted.store(0);
+    StartApplication();
+    MainWindow& main = Main();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QSignalSpy speech(&main, &MainWindow::speechRequested);
+    for (const int key : keys)
+        QTest::keyClick(&main, Qt::Key(key));
+    QCOMPARE(Shared().SpeechMuted.load(), muted);
+    QCOMPARE(speech.count(), speechStarts);
+    QCOMPARE(main.ZapOption()->isChecked(), option == QLatin1String("zap"));
+    QCOMPARE(main.StreamingOption()->isChecked(), option == QLatin1String("streaming"));
+    QCOMPARE(main.SingleTunerBox()->isChecked(), singleTuner);
+    QVERIFY((*m_a)->ReceiverRequests().empty());
 }
 
 void TestMeasuring::closingDuringAPassEndsTheLoop()
