@@ -243,7 +243,7 @@ void TestMeasuring::emptyAnswersAreAskedAgainAtOnce()
     ClickConnect();
     VerifyShows(receiversim::SignalAt(0.0));
     // The five empty answers were neither shown nor followed by a channel probe.
-    QCOMPARE(CountTarget(*m_a, QStringLiteral("web/signal")) >= 6, true);
+    QVERIFY(CountTarget(*m_a, QStringLiteral("web/signal")) >= 6);
     QCOMPARE(CountTarget(*m_a, QStringLiteral("web/subservices")), 1); // the check before starting
 }
 
