@@ -87,6 +87,7 @@ private slots:
 
     void barsFollowTheDishUntilStop();
     void emptyAnswersAreAskedAgainAtOnce();
+    void pressWhileStoppingStopsAgain();
     void failedRequestStopsAndClears_data();
     void failedRequestStopsAndClears();
     void receiverChangeWhileMeasuringPollsTheNewReceiver();
@@ -245,6 +246,33 @@ void TestMeasuring::emptyAnswersAreAskedAgainAtOnce()
     // The five empty answers were neither shown nor followed by a channel probe.
     QVERIFY(CountTarget(*m_a, QStringLiteral("web/signal")) >= 6);
     QCOMPARE(CountTarget(*m_a, QStringLiteral("web/subservices")), 1); // the check before starting
+}
+
+void TestMeasuring::pressWhileStoppingStopsAgain()
+{
+    StartApplication();
+    ClickConnect();
+    VerifyShows(receiversim::SignalAt(0.0));
+    Fault hold;
+    hold.Mode = FaultMode::Hold;
+    hold.PathPrefix = "web/signal";
+    (*m_a)->SetFault(hold);
+    QTRY_COMPARE((*m_a)->HeldCount(), 1);
+
+    ClickConnect(); // Stop: the loop still waits for its answer
+    QCOMPARE(Caption(), Text(TextConnect));
+    QCOMPARE(Shared().MeasureRunning.load(), 1);
+    const int probes = CountTarget(*m_a, QStringLiteral("web/subservices"));
+    ClickConnect(); // stops again instead of starting a second loop
+    QCOMPARE(Caption(), Text(TextConnect));
+    QCOMPARE(CountTarget(*m_a, QStringLiteral("web/subservices")), probes);
+
+    (*m_a)->ClearFault();
+    (*m_a)->ReleaseHeld();
+    VerifyCleared();
+    ClickConnect();
+    QCOMPARE(Caption(), Text(TextStop));
+    VerifyShows(receiversim::SignalAt(0.0));
 }
 
 void TestMeasuring::failedRequestStopsAndClears_data()
