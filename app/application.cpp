@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/channelactions.h"
 #include "app/settingsfile.h"
 #include "core/appinfo.h"
 #include "core/sharedstate.h"
@@ -60,6 +61,11 @@ bool Application::Start()
     connect(m_main.get(), &MainWindow::closeRequested, this, &Application::Shutdown);
     ConnectSupportActions();
     ConnectMainActions();
+    m_channels
+        = std::make_unique<ChannelActions>(*m_main, *m_deviceList, [this] { return MakeRequestContext(); });
+    m_channels->SetVlcPath(saved.settings.VlcPath);
+    connect(m_main.get(), &MainWindow::reloadBouquetListRequested, this,
+        [this] { m_channels->ReloadBouquetList(); });
 
     if (!ApplySettingsToWindows(*m_main, *m_deviceList, saved.settings, m_devices))
         return false;
@@ -118,7 +124,9 @@ void Application::ConnectDeviceEditing()
 {
     m_deviceEditor = std::make_unique<DeviceListEditor>(*m_main, *m_deviceList, m_devices, *m_main,
         [this] { SaveSettings(m_settingsPath, CollectSettings(*m_main, *m_deviceList), m_devices); });
-    connect(m_deviceEditor.get(), &DeviceListEditor::channelsInvalidated, this, &Application::ClearBouquets);
+    // A reordered list leaves the tree empty but keeps the bouquets.
+    connect(m_deviceEditor.get(), &DeviceListEditor::channelsInvalidated, this,
+        [this] { m_channels->ClearChannelTree(); });
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event)

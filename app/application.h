@@ -12,6 +12,7 @@
 namespace vantora {
 
 class AboutWindow;
+class ChannelActions;
 class DeviceListEditor;
 class DeviceListWindow;
 class MainWindow;
@@ -61,6 +62,8 @@ public:
     void ChangeReceiver(int index);
     // Hands the measuring loop the receiver and time-out now selected.
     void RefreshMeasureTarget();
+    // The bouquet list, the channel tree and what a click on a channel does.
+    ChannelActions* Channels() const { return m_channels.get(); }
 
 signals:
     // The run is over; the event loop should end with exit status 0.
@@ -88,6 +91,7 @@ private:
     // values in the main window until it has ended.
     std::unique_ptr<MeasureLoop> m_measure;
     std::unique_ptr<DeviceListEditor> m_deviceEditor;
+    std::unique_ptr<ChannelActions> m_channels;
     bool m_shutDown = false;
 };
 

@@ -3,6 +3,7 @@
 // and the receiver commands.
 #include "app/application.h"
 
+#include "app/channelactions.h"
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
 #include "measure/measureloop.h"
@@ -93,12 +94,14 @@ void Application::RefreshMeasureTarget()
 
 void Application::LoadBouquetsIfEmpty()
 {
-    // The bouquet tree is not built yet; measuring starts without it.
+    // Also when the last load found nothing: an empty list is loaded again.
+    if (m_channels->IsEmpty())
+        m_channels->LoadBouquetList(MakeRequestContext(), false);
 }
 
 void Application::ClearBouquets()
 {
-    // The bouquet tree is not built yet; there is nothing to empty.
+    m_channels->ClearBouquetList();
 }
 
 void Application::StartSpeech()

@@ -114,7 +114,9 @@ void SetLastAnswer(const QString& answer)
     t_lastAnswer = answer;
 }
 
-QString ReceiverGet(const RequestContext& context, const QString& url, RequestMode mode)
+namespace {
+
+TransferResult RunTransfer(const RequestContext& context, const QString& url)
 {
     TransferResult transfer;
     if (IsWebUrl(url)) {
@@ -129,8 +131,6 @@ QString ReceiverGet(const RequestContext& context, const QString& url, RequestMo
         request.MaxBodyBytes = MaxAnswerBytes;
         request.Cancel = context.Cancel;
         transfer = PerformTransfer(request);
-        if (!transfer.HandleCreated)
-            return QString();
     } else {
         // Without a scheme libcurl would guess one and look the first path
         // segment up as a host name ("web"): with no receiver selected nothing
@@ -138,6 +138,31 @@ QString ReceiverGet(const RequestContext& context, const QString& url, RequestMo
         transfer.HandleCreated = true;
         transfer.CurlCode = CurlUrlMalformat;
     }
+    return transfer;
+}
+
+void ReportTransferError(const RequestContext& context, const TransferResult& transfer)
+{
+    if (transfer.CurlCode == CurlOk)
+        return;
+    const QString number = QString::number(transfer.CurlCode);
+    t_lastAnswer = number;
+    // A cancelled request belongs to a program or loop that is ending:
+    // nobody is left to tell.
+    if (transfer.CurlCode != CurlAbortedByCallback) {
+        ReportFailure(context);
+        if (context.View)
+            context.View->SetStatusText(QStringLiteral("Error: ") + number);
+    }
+}
+
+} // namespace
+
+QString ReceiverGet(const RequestContext& context, const QString& url, RequestMode mode)
+{
+    const TransferResult transfer = RunTransfer(context, url);
+    if (!transfer.HandleCreated)
+        return QString();
 
     // Decoded once at the end, so a character split between two deliveries
     // comes out whole.
@@ -160,19 +185,19 @@ QString ReceiverGet(const RequestContext& context, const QString& url, RequestMo
         }
     }
 
-    if (transfer.CurlCode != CurlOk) {
-        const QString number = QString::number(transfer.CurlCode);
-        t_lastAnswer = number;
-        // A cancelled request belongs to a program or loop that is ending:
-        // nobody is left to tell.
-        if (transfer.CurlCode != CurlAbortedByCallback) {
-            ReportFailure(context);
-            if (context.View)
-                context.View->SetStatusText(QStringLiteral("Error: ") + number);
-        }
-    }
-
+    ReportTransferError(context, transfer);
     return mode == RequestMode::Body ? text : QString();
+}
+
+std::optional<QByteArray> ReceiverGetBytes(const RequestContext& context, const QString& url)
+{
+    const TransferResult transfer = RunTransfer(context, url);
+    if (!transfer.HandleCreated)
+        return std::nullopt;
+    ReportTransferError(context, transfer);
+    if (transfer.CurlCode != CurlOk)
+        return std::nullopt;
+    return transfer.Body;
 }
 
 } // namespace vantora

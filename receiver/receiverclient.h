@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace vantora {
 
 // The largest answer a receiver request accepts; the biggest bouquet lists are
@@ -31,6 +33,12 @@ QString BaseUrl(const RequestContext& context);
 // the status bar. A URL that is not http(s) (no receiver selected) fails as
 // libcurl's malformed-URL error without any network access.
 QString ReceiverGet(const RequestContext& context, const QString& url, RequestMode mode);
+
+// Body mode without decoding: the answer's bytes as they came, for readers
+// that take the encoding from the document itself. nullopt after a libcurl
+// error, which is reported as by ReceiverGet (LastAnswer() changes only then);
+// a partial body is never handed on.
+std::optional<QByteArray> ReceiverGetBytes(const RequestContext& context, const QString& url);
 
 // The outcome of the calling thread's last answer-mode request (or failure).
 // Each thread has its own.

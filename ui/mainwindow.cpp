@@ -3,6 +3,7 @@
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
 #include "support/openexternal.h"
+#include "ui/channeltreemodel.h"
 #include "ui/controls.h"
 
 #include <QButtonGroup>
@@ -21,7 +22,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -135,9 +136,11 @@ void MainWindow::CreateControls()
     m_bars[2] = Place(VerticalBar(c), 5, 525, 205, 25, 135);
     m_bars[3] = Place(VerticalBar(c), 4, 585, 205, 25, 135);
     m_load = Place(new QPushButton(c), 15, 260, 315, 100, 25);
-    m_tree = Place(new QTreeWidget(c), 83, 20, 35, 340, 240);
+    m_tree = Place(new QTreeView(c), 83, 20, 35, 340, 240);
     m_tree->setHeaderHidden(true);
-    m_tree->setColumnCount(1);
+    m_tree->setUniformRowHeights(true);
+    m_channels = new ChannelTreeModel(this);
+    m_tree->setModel(m_channels);
     m_zap = Place(new QRadioButton(c), 56, 25, 285, 115, 25);
     m_streaming = Place(new QRadioButton(c), 55, 25, 315, 105, 25);
     m_options = new QButtonGroup(this);
@@ -159,10 +162,12 @@ void MainWindow::CreateControls()
     connect(m_edit, &QPushButton::clicked, this, &MainWindow::deviceListRequested);
     connect(m_load, &QPushButton::clicked, this, &MainWindow::reloadBouquetListRequested);
     connect(m_receiverSelector, &QComboBox::activated, this, &MainWindow::receiverChosen);
-    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    // The view reports left clicks only, and not the second click of a
+    // double click; keyboard moves are no clicks at all.
+    connect(m_tree, &QTreeView::clicked, this, [this](const QModelIndex& index) {
         // A click with Control held only selects.
         if (!(QGuiApplication::keyboardModifiers() & Qt::ControlModifier))
-            emit channelClicked(item);
+            emit channelClicked(index);
     });
 }
 

@@ -16,10 +16,12 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QModelIndex;
+class QTreeView;
 
 namespace vantora {
+
+class ChannelTreeModel;
 
 // Window 0: the measuring window. Its controls sit in a 640-wide content area
 // below the menu bar, at fixed places; the lower row and the growing controls
@@ -52,7 +54,8 @@ public:
 
     QComboBox* ReceiverSelector() const { return m_receiverSelector; }
     QPushButton* ConnectButton() const { return m_connect; }
-    QTreeWidget* ChannelTree() const { return m_tree; }
+    QTreeView* ChannelTree() const { return m_tree; }
+    ChannelTreeModel* ChannelItems() const { return m_channels; }
     QRadioButton* ZapOption() const { return m_zap; }
     QRadioButton* StreamingOption() const { return m_streaming; }
     QCheckBox* SingleTunerBox() const { return m_singleTuner; }
@@ -96,7 +99,8 @@ signals:
     // Entry points of the receiver operations.
     void toggleMeasuringRequested();
     void reloadBouquetListRequested();
-    void channelClicked(QTreeWidgetItem* item);
+    // A single left click without Control on an item of the channel tree.
+    void channelClicked(const QModelIndex& index);
     void boxCommandRequested(int command, int level);
     void speechRequested();
     void webInterfaceRequested();
@@ -117,7 +121,8 @@ private:
     QPushButton* m_load = nullptr;
     std::array<QLabel*, 4> m_values {};
     std::array<QProgressBar*, 4> m_bars {};
-    QTreeWidget* m_tree = nullptr;
+    QTreeView* m_tree = nullptr;
+    ChannelTreeModel* m_channels = nullptr;
     QRadioButton* m_zap = nullptr;
     QRadioButton* m_streaming = nullptr;
     QButtonGroup* m_options = nullptr;

@@ -3,6 +3,7 @@
 #include "i18n/texts.h"
 #include "resources/icons.h"
 #include "ui/aboutwindow.h"
+#include "ui/channeltreemodel.h"
 #include "ui/controls.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
@@ -16,7 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cstdio>
 
@@ -52,10 +53,10 @@ int main(int argc, char** argv)
         main.SignalValue(i)->setText(QLatin1String(values[i]));
         main.SignalBar(i)->setValue(levels[i]);
     }
-    auto* bouquet = new QTreeWidgetItem(main.ChannelTree(), { QStringLiteral("Favourites (TV)") });
+    Bouquet favourites { QStringLiteral("Favourites (TV)"), QString(), {} };
     for (const char* name : { "Das Erste HD", "ZDF HD", "arte HD", "3sat HD" })
-        new QTreeWidgetItem(bouquet, { QLatin1String(name) });
-    new QTreeWidgetItem(main.ChannelTree(), { QStringLiteral("Radio") });
+        favourites.Services.append({ QLatin1String(name), QStringLiteral("1:0:19:1:1:1:C00000:0:0:0:") });
+    main.ChannelItems()->SetBouquets({ favourites, Bouquet { QStringLiteral("Radio"), QString(), {} } });
     main.ChannelTree()->expandAll();
 
     main.show();

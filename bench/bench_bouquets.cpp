@@ -1,0 +1,139 @@
+// Loading a large bouquet list from the substitute receiver into the main
+// window's channel tree, against the same fetch plus a bare expat pass over
+// the same bytes. Prints both times and their ratio.
+#include "app/channelactions.h"
+#include "i18n/texts.h"
+#include "receiver/network.h"
+#include "receiver/receiverclient.h"
+#include "receiversim.h"
+#include "ui/channeltreemodel.h"
+#include "ui/devicelistwindow.h"
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QTreeView>
+
+#include <benchmark/benchmark.h>
+#include <expat.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace vantora;
+
+namespace {
+
+// 100 bouquets of 300 services: about 30,000 services, about 5 MB.
+constexpr int Bouquets = 100;
+constexpr int ServicesPerBouquet = 300;
+
+struct Setup
+{
+    Setup()
+        : sim(receiversim::SimOptions { .Bouquets = Bouquets, .ServicesPerBouquet = ServicesPerBouquet })
+    {
+        started = sim.Start();
+        context.Profile = DeviceProfile { .Address = QStringLiteral("127.0.0.1"),
+            .Name = QStringLiteral("sim"),
+            .WebPort = QString::number(sim.Port()) };
+        context.TimeoutSeconds = 20;
+        url = BaseUrl(context) + QStringLiteral("web/getallservices");
+        main.show();
+    }
+
+    receiversim::ReceiverSim sim;
+    bool started = false;
+    RequestContext context;
+    QString url;
+    MainWindow main;
+    DeviceListWindow devices { &main };
+    ChannelActions actions { main, devices, [this] { return context; } };
+};
+
+Setup& Shared()
+{
+    static Setup setup;
+    return setup;
+}
+
+void FetchAndBareExpat(benchmark::State& state)
+{
+    Setup& setup = Shared();
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const std::optional<QByteArray> body = ReceiverGetBytes(setup.context, setup.url);
+        if (!body) {
+            state.SkipWithError("request failed");
+            return;
+        }
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        const bool ok = XML_Parse(parser, body->constData(), int(body->size()), XML_TRUE) == XML_STATUS_OK;
+        XML_ParserFree(parser);
+        if (!ok) {
+            state.SkipWithError("not XML");
+            return;
+        }
+        bytes = body->size();
+    }
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+
+void LoadIntoTree(benchmark::State& state)
+{
+    Setup& setup = Shared();
+    for (auto _ : state) {
+        setup.actions.LoadBouquetList(setup.context, setup.url, true);
+        // Until the tree has taken the new items in.
+        QCoreApplication::processEvents();
+    }
+    state.counters["items"] = CountBouquetItems(setup.actions.Bouquets());
+    if (setup.actions.Bouquets().size() != Bouquets)
+        state.SkipWithError("list not loaded");
+}
+
+BENCHMARK(FetchAndBareExpat)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(LoadIntoTree)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Keeps the mean time of each run for the ratio printed at the end.
+class RatioReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.skipped)
+                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e3;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    InitializeNetwork();
+    LoadTexts(QStringLiteral("English"));
+    if (!Shared().started) {
+        std::fprintf(stderr, "the substitute receiver did not start\n");
+        return 1;
+    }
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto load = reporter.seconds.find("LoadIntoTree/min_time:2.000/real_time");
+    const auto base = reporter.seconds.find("FetchAndBareExpat/min_time:2.000/real_time");
+    if (load != reporter.seconds.end() && base != reporter.seconds.end() && base->second > 0) {
+        std::printf(
+            "bouquet list load: %.3f s, fetch + bare expat: %.3f s, ratio %.2f (aim: <= 1.5, < 0.3 s)\n",
+            load->second, base->second, load->second / base->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
