@@ -31,13 +31,23 @@ constexpr int ServicesPerBouquet = 300;
 
 struct Setup
 {
+    static receiversim::SimOptions Options()
+    {
+        receiversim::SimOptions options;
+        options.Bouquets = Bouquets;
+        options.ServicesPerBouquet = ServicesPerBouquet;
+        return options;
+    }
+
     Setup()
-        : sim(receiversim::SimOptions { .Bouquets = Bouquets, .ServicesPerBouquet = ServicesPerBouquet })
+        : sim(Options())
     {
         started = sim.Start();
-        context.Profile = DeviceProfile { .Address = QStringLiteral("127.0.0.1"),
-            .Name = QStringLiteral("sim"),
-            .WebPort = QString::number(sim.Port()) };
+        DeviceProfile profile;
+        profile.Address = QStringLiteral("127.0.0.1");
+        profile.Name = QStringLiteral("sim");
+        profile.WebPort = QString::number(sim.Port());
+        context.Profile = profile;
         context.TimeoutSeconds = 20;
         url = BaseUrl(context) + QStringLiteral("web/getallservices");
         main.show();
@@ -52,10 +62,12 @@ struct Setup
     ChannelActions actions { main, devices, [this] { return context; } };
 };
 
+// Made and ended by main(), inside the application object's lifetime.
+Setup* g_setup = nullptr;
+
 Setup& Shared()
 {
-    static Setup setup;
-    return setup;
+    return *g_setup;
 }
 
 void FetchAndBareExpat(benchmark::State& state)
@@ -103,8 +115,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.skipped)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e3;
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
@@ -120,15 +132,17 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     InitializeNetwork();
     LoadTexts(QStringLiteral("English"));
-    if (!Shared().started) {
+    const auto setup = std::make_unique<Setup>();
+    g_setup = setup.get();
+    if (!setup->started) {
         std::fprintf(stderr, "the substitute receiver did not start\n");
         return 1;
     }
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto load = reporter.seconds.find("LoadIntoTree/min_time:2.000/real_time");
-    const auto base = reporter.seconds.find("FetchAndBareExpat/min_time:2.000/real_time");
+    const auto load = reporter.seconds.find("LoadIntoTree");
+    const auto base = reporter.seconds.find("FetchAndBareExpat");
     if (load != reporter.seconds.end() && base != reporter.seconds.end() && base->second > 0) {
         std::printf(
             "bouquet list load: %.3f s, fetch + bare expat: %.3f s, ratio %.2f (aim: <= 1.5, < 0.3 s)\n",
