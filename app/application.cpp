@@ -66,6 +66,10 @@ bool Application::Start()
     m_channels->SetVlcPath(saved.settings.VlcPath);
     connect(m_main.get(), &MainWindow::reloadBouquetListRequested, this,
         [this] { m_channels->ReloadBouquetList(); });
+    connect(m_main.get(), &MainWindow::channelClicked, this,
+        [this](const QModelIndex& index) { m_channels->ZapOrStream(index); });
+    connect(m_deviceList.get(), &DeviceListWindow::searchVlcPathRequested, this,
+        [this] { m_channels->SearchVlcPath(); });
 
     if (!ApplySettingsToWindows(*m_main, *m_deviceList, saved.settings, m_devices))
         return false;

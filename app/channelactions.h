@@ -42,6 +42,15 @@ public:
     bool IsEmpty() const { return m_list.isEmpty(); }
     const BouquetList& Bouquets() const { return m_list; }
 
+    // A single left click on the channel tree's item at `index`: with "Zap"
+    // (or "Single tuner") switches the receiver to the channel, with
+    // "Streaming" then plays its live stream in VLC. Bouquets and markers do
+    // nothing.
+    void ZapOrStream(const QModelIndex& index);
+    // The ".." button beside the VLC path field: picks the VLC program with a
+    // file requester; cancelling empties the setting but leaves the field.
+    void SearchVlcPath();
+
     // The VLC path setting as loaded from the settings file or last picked.
     const QString& VlcPath() const { return m_vlcPath; }
     void SetVlcPath(const QString& path) { m_vlcPath = path; }

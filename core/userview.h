@@ -29,6 +29,11 @@ public:
     // Puts the current language's "Connect" on the Connect/Stop button. Safe
     // from any thread.
     virtual void ShowConnectCaption() = 0;
+
+    // A file requester for opening one file, starting in `directory` and
+    // proposing the files matching `filter` (all files when empty); the chosen
+    // path, or the empty text when cancelled. UI thread only.
+    virtual QString ChooseFile(const QString& title, const QString& directory, const QString& filter) = 0;
 };
 
 } // namespace vantora

@@ -6,10 +6,12 @@
 #include "ui/channeltreemodel.h"
 #include "ui/controls.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -416,6 +418,13 @@ void MainWindow::ClearSignalDisplay()
                 value->clear();
         },
         Qt::AutoConnection);
+}
+
+QString MainWindow::ChooseFile(const QString& title, const QString& directory, const QString& filter)
+{
+    // Above whichever of our windows asked, usually the device list window.
+    QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : this;
+    return QFileDialog::getOpenFileName(parent, title, directory, filter);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

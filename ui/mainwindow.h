@@ -79,6 +79,7 @@ public:
     void ShowTitledMessage(const QString& title, const QString& text, MessageIcon icon) override;
     bool AskQuestion(const QString& text, MessageIcon icon) override;
     void ShowConnectCaption() override;
+    QString ChooseFile(const QString& title, const QString& directory, const QString& filter) override;
 
     // Safe from any thread; the window applies the values on its own thread.
     // The bars show the numbers against their range 0 to 100: above it full,

@@ -8,8 +8,12 @@
 
 #include <QBrush>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
 using namespace vantora;
 using namespace vantora::testing;
@@ -24,6 +28,7 @@ struct Channels
         : selected(receiverSelected)
         , actions(main, devices, [this] {
             RequestContext context = sim.Context(&view);
+            context.Profile->VlcPort = vlcPort;
             if (!selected)
                 context.Profile.reset();
             return context;
@@ -52,6 +57,7 @@ struct Channels
     MainWindow main;
     DeviceListWindow devices { &main };
     bool selected = true;
+    QString vlcPort = QStringLiteral("8001");
     ChannelActions actions;
 };
 
@@ -62,6 +68,36 @@ void SetFault(SimReceiver& sim, receiversim::FaultMode mode, const char* path)
     fault.PathPrefix = path;
     sim->SetFault(fault);
 }
+
+// Records the programs started and how many receiver requests had been seen
+// at that moment.
+class OrderedStarter final : public platform::ProcessStarter
+{
+public:
+    explicit OrderedStarter(SimReceiver& sim)
+        : m_sim(sim)
+    {
+        platform::SetProcessStarter(this);
+    }
+    ~OrderedStarter() override { platform::SetProcessStarter(nullptr); }
+    OrderedStarter(const OrderedStarter&) = delete;
+    OrderedStarter& operator=(const OrderedStarter&) = delete;
+
+    bool Start(const platform::Command& command) override
+    {
+        started << command;
+        requestsBefore << int(m_sim.RequestedTargets().size());
+        return true;
+    }
+
+    QList<platform::Command> started;
+    QList<int> requestsBefore;
+
+private:
+    SimReceiver& m_sim;
+};
+
+const QString ServiceReference = QStringLiteral("1:0:19:283D:3FB:1:C00000:0:0:0:");
 
 const QString DemoCount = QStringLiteral("12 items in the bouqetlist");
 
@@ -81,6 +117,17 @@ private slots:
     void stoppedProbeEmptiesTheTreeButKeepsTheList();
     void treeItemsLinkToTheirEntries();
     void clearingEmptiesListAndTree();
+    void zapOrStream_data();
+    void zapOrStream();
+    void hostileReferencesAndPathsStayOneArgument_data();
+    void hostileReferencesAndPathsStayOneArgument();
+    void zapRequestCarriesTheReference_data();
+    void zapRequestCarriesTheReference();
+    void streamingWithoutReceiverAsksForOne();
+    void onlyAPlainLeftClickActs_data();
+    void onlyAPlainLeftClickActs();
+    void searchVlcPath_data();
+    void searchVlcPath();
 };
 
 void TestChannels::loadFillsTheTreeAndPreselectsStreaming_data()
@@ -224,6 +271,244 @@ void TestChannels::clearingEmptiesListAndTree()
     channels.actions.ClearBouquetList();
     QCOMPARE(channels.Tree().rowCount(), 0);
     QVERIFY(channels.actions.IsEmpty());
+}
+
+void TestChannels::zapOrStream_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("singleTuner");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("vlcPath");
+    QTest::addColumn<QString>("vlcPort");
+    QTest::addColumn<bool>("zaps");
+    QTest::addColumn<bool>("startsVlc");
+    QTest::addColumn<QString>("status"); // empty: the status bar is left alone
+
+    const QString vlc = QStringLiteral("/usr/bin/vlc");
+    const QString zapped = QStringLiteral("Current Channel: Erste Welle HD");
+    const QString starting = QStringLiteral("Starting VLC >>> Erste Welle HD");
+    const QString missing = QStringLiteral("VLC path and streaming port must be set ! (Profiles)");
+    // clang-format off
+    QTest::newRow("zap: service")             << "zap" << false << "service" << vlc << "8001" << true << false << zapped;
+    QTest::newRow("zap + single tuner")       << "zap" << true << "service" << vlc << "8001" << true << false << zapped;
+    QTest::newRow("zap: marker")              << "zap" << true << "marker" << vlc << "8001" << false << false << "";
+    QTest::newRow("zap: bouquet")             << "zap" << true << "bouquet" << vlc << "8001" << false << false << "";
+    QTest::newRow("no option")                << "none" << false << "service" << vlc << "8001" << false << false << "";
+    QTest::newRow("no option + single tuner") << "none" << true << "service" << vlc << "8001" << true << false << zapped;
+    QTest::newRow("streaming: service")       << "streaming" << false << "service" << vlc << "8001" << false << true << starting;
+    QTest::newRow("streaming + single tuner") << "streaming" << true << "service" << vlc << "8001" << true << true << starting;
+    QTest::newRow("streaming: marker")        << "streaming" << true << "marker" << vlc << "8001" << false << false << "";
+    QTest::newRow("streaming: bouquet")       << "streaming" << true << "bouquet" << "" << "" << false << false << "";
+    QTest::newRow("streaming: marker, no VLC path") << "streaming" << false << "marker" << "" << "8001" << false << false << missing;
+    QTest::newRow("streaming: no VLC path")   << "streaming" << false << "service" << "" << "8001" << false << false << missing;
+    QTest::newRow("streaming: no port")       << "streaming" << false << "service" << vlc << "" << false << false << missing;
+    QTest::newRow("streaming + single tuner, no port") << "streaming" << true << "service" << vlc << "" << true << false << missing;
+    // clang-format on
+}
+
+void TestChannels::zapOrStream()
+{
+    QFETCH(QString, option);
+    QFETCH(bool, singleTuner);
+    QFETCH(QString, item);
+    QFETCH(QString, vlcPath);
+    QFETCH(QString, vlcPort);
+    QFETCH(bool, zaps);
+    QFETCH(bool, startsVlc);
+    QFETCH(QString, status);
+
+    Channels channels;
+    channels.actions.ReloadBouquetList();
+    channels.Choose(option);
+    channels.main.SingleTunerBox()->setChecked(singleTuner);
+    channels.devices.VlcPathDisplay()->setText(vlcPath);
+    channels.vlcPort = vlcPort;
+    channels.sim->ClearLog();
+    const int statusBefore = int(channels.view.StatusTexts().size());
+    OrderedStarter starter(channels.sim);
+
+    const QModelIndex favourites = channels.Tree().index(0, 0);
+    const QModelIndex clicked = item == QLatin1String("bouquet") ? favourites
+        : item == QLatin1String("marker")                        ? channels.Tree().index(2, 0, favourites)
+                                                                 : channels.Tree().index(0, 0, favourites);
+    channels.actions.ZapOrStream(clicked);
+
+    const QStringList zapRequest { QStringLiteral("web/zap?sRef=") + ServiceReference };
+    QCOMPARE(channels.sim.RequestedTargets(), zaps ? zapRequest : QStringList());
+    if (startsVlc) {
+        const QString url = QStringLiteral("http://127.0.0.1:8001/") + ServiceReference;
+        QCOMPARE(starter.started, QList { platform::VlcCommand(vlcPath, url) });
+        QCOMPARE(starter.requestsBefore.first(), zaps ? 1 : 0); // the zap has been answered first
+    } else {
+        QVERIFY(starter.started.isEmpty());
+    }
+    if (status.isEmpty())
+        QCOMPARE(channels.view.StatusTexts().size(), statusBefore);
+    else
+        QCOMPARE(channels.view.LastStatus(), status);
+}
+
+void TestChannels::hostileReferencesAndPathsStayOneArgument_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("vlcPath");
+
+    QTest::newRow("blanks and quotes") << "1:0:1:A:B:1:0:0:0:0:http://x/a b \"c\" 'd'"
+                                       << "/opt/my vlc/vlc \"q\"";
+    QTest::newRow("shell syntax") << "1:0:1:A;rm -rf ~;$(id)`id`|&>"
+                                  << "/usr/bin/vlc;$(touch /tmp/x)";
+    QTest::newRow("leading dashes") << "--help"
+                                    << "-vvv";
+}
+
+void TestChannels::hostileReferencesAndPathsStayOneArgument()
+{
+    QFETCH(QString, reference);
+    QFETCH(QString, vlcPath);
+
+    Channels channels;
+    Bouquet bouquet { QStringLiteral("B"), QString(), { ServiceEntry { QStringLiteral("Odd"), reference } } };
+    channels.Tree().SetBouquets({ bouquet });
+    channels.Choose(QStringLiteral("streaming"));
+    channels.devices.VlcPathDisplay()->setText(vlcPath);
+    OrderedStarter starter(channels.sim);
+
+    channels.actions.ZapOrStream(channels.Tree().index(0, 0, channels.Tree().index(0, 0)));
+
+    const platform::Command expected
+        = platform::VlcCommand(vlcPath, QStringLiteral("http://127.0.0.1:8001/") + reference);
+    QCOMPARE(starter.started, QList { expected });
+    // The path and the address each stay one argument, whatever they contain.
+    QVERIFY(expected.arguments.contains(QStringLiteral("http://127.0.0.1:8001/") + reference));
+    QVERIFY(expected.program == vlcPath || expected.arguments.contains(vlcPath));
+}
+
+void TestChannels::zapRequestCarriesTheReference_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("sent");
+
+    QTest::newRow("colons and encoded parts as stored")
+        << "4097:0:1:2:3:0:0:0:0:0:http%3a//host/live.m3u8:Sport"
+        << "4097:0:1:2:3:0:0:0:0:0:http%3a//host/live.m3u8:Sport";
+    QTest::newRow("blanks") << "1:0:1:A:0:0:0:0:0:0:Kanal Eins"
+                            << "1:0:1:A:0:0:0:0:0:0:Kanal%20Eins";
+    QTest::newRow("tab and line feed") << "1:0:1:A\t\n"
+                                       << "1:0:1:A%09%0A";
+    QTest::newRow("fragment and parameter marks") << "1:0:1:A#b&c=d"
+                                                  << "1:0:1:A%23b%26c=d";
+    QTest::newRow("punctuation") << "1:0:1:A;$(id)\"'|<>"
+                                 << "1:0:1:A;$(id)\"'|<>";
+}
+
+void TestChannels::zapRequestCarriesTheReference()
+{
+    QFETCH(QString, reference);
+    QFETCH(QString, sent);
+
+    Channels channels;
+    channels.Tree().SetBouquets(
+        { Bouquet { QStringLiteral("B"), QString(), { ServiceEntry { QStringLiteral("S"), reference } } } });
+    channels.Choose(QStringLiteral("zap"));
+    channels.actions.ZapOrStream(channels.Tree().index(0, 0, channels.Tree().index(0, 0)));
+
+    QCOMPARE(channels.sim.RequestedTargets(), QStringList { QStringLiteral("web/zap?sRef=") + sent });
+    QCOMPARE(channels.view.StatusTexts(), QStringList { QStringLiteral("Current Channel: S") });
+}
+
+void TestChannels::streamingWithoutReceiverAsksForOne()
+{
+    Channels channels;
+    channels.actions.ReloadBouquetList();
+    channels.selected = false;
+    channels.Choose(QStringLiteral("streaming"));
+    channels.devices.VlcPathDisplay()->setText(QStringLiteral("/usr/bin/vlc"));
+    OrderedStarter starter(channels.sim);
+
+    const QModelIndex favourites = channels.Tree().index(0, 0);
+    channels.actions.ZapOrStream(channels.Tree().index(0, 0, favourites));
+
+    QCOMPARE(channels.view.LastStatus(), QStringLiteral("Choose an entry from the device list !"));
+    QVERIFY(starter.started.isEmpty());
+}
+
+void TestChannels::onlyAPlainLeftClickActs_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<int>("acts");
+    QTest::newRow("left click") << "left" << 1;
+    QTest::newRow("left click with Control") << "control" << 0;
+    QTest::newRow("right click") << "right" << 0;
+    QTest::newRow("double click") << "double" << 1;
+    QTest::newRow("keyboard move") << "key" << 0;
+}
+
+void TestChannels::onlyAPlainLeftClickActs()
+{
+    QFETCH(QString, gesture);
+    QFETCH(int, acts);
+
+    Channels channels;
+    Bouquet bouquet { QStringLiteral("B"), QString(),
+        { ServiceEntry { QStringLiteral("S1"), QStringLiteral("1:0:1:A") },
+            ServiceEntry { QStringLiteral("S2"), QStringLiteral("1:0:1:B") } } };
+    channels.Tree().SetBouquets({ bouquet });
+    QTreeView* tree = channels.main.ChannelTree();
+    channels.main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&channels.main));
+    tree->expandAll();
+    const QModelIndex first = channels.Tree().index(0, 0, channels.Tree().index(0, 0));
+    const QPoint at = tree->visualRect(first).center();
+    QSignalSpy clicked(&channels.main, &MainWindow::channelClicked);
+
+    if (gesture == QLatin1String("left")) {
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    } else if (gesture == QLatin1String("control")) {
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    } else if (gesture == QLatin1String("right")) {
+        QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at);
+    } else if (gesture == QLatin1String("double")) {
+        // The first click of a double click acts; the second one does not.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        tree->setFocus();
+        tree->setCurrentIndex(first);
+        QTest::keyClick(tree, Qt::Key_Down);
+    }
+
+    QCOMPARE(clicked.size(), acts);
+    if (acts)
+        QCOMPARE(clicked.first().first().value<QModelIndex>(), first);
+}
+
+void TestChannels::searchVlcPath_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("a program chosen") << "/opt/vlc/bin/vlc"
+                                      << "/opt/vlc/bin/vlc";
+    QTest::newRow("cancelled") << ""
+                               << "/usr/bin/vlc";
+}
+
+void TestChannels::searchVlcPath()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, field);
+
+    Channels channels;
+    channels.actions.SetVlcPath(QStringLiteral("/usr/bin/vlc"));
+    channels.devices.VlcPathDisplay()->setText(QStringLiteral("/usr/bin/vlc"));
+    channels.view.ChooseFileNext(chosen);
+
+    channels.actions.SearchVlcPath();
+
+    QCOMPARE(channels.view.FileRequests(),
+        QStringList { QStringLiteral("Vantora|") + platform::VlcSearchDirectory() + u'|'
+            + platform::VlcSearchFilter() });
+    QCOMPARE(channels.actions.VlcPath(), chosen);
+    QCOMPARE(channels.devices.VlcPathDisplay()->text(), field);
 }
 
 QTEST_MAIN(TestChannels)

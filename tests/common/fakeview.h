@@ -50,6 +50,25 @@ public:
         ++m_connectCaptions;
     }
 
+    // Answers file requests from a script of paths (cancelled when empty) and
+    // records each as "title|directory|filter".
+    QString ChooseFile(const QString& title, const QString& directory, const QString& filter) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_fileRequests << title + u'|' + directory + u'|' + filter;
+        return m_files.isEmpty() ? QString() : m_files.dequeue();
+    }
+    void ChooseFileNext(const QString& path)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_files.enqueue(path);
+    }
+    QStringList FileRequests() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_fileRequests;
+    }
+
     void AnswerNext(bool yes)
     {
         QMutexLocker lock(&m_mutex);
@@ -81,6 +100,8 @@ private:
     QStringList m_status;
     QList<Message> m_messages;
     QQueue<bool> m_answers;
+    QQueue<QString> m_files;
+    QStringList m_fileRequests;
     int m_connectCaptions = 0;
 };
 
