@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <memory>
 #include <thread>
@@ -226,11 +227,12 @@ void TestMeasuring::barsFollowTheDishUntilStop()
     ClickConnect();
     QCOMPARE(Caption(), Text(TextConnect));
     VerifyCleared();
-    // Nothing more is asked once the loop has ended.
     const int signalRequests = CountTarget(*m_a, QStringLiteral("web/signal"));
-    ClickConnect(); // and a new press starts again
+    ClickConnect(); // a new press starts again
     QCOMPARE(Caption(), Text(TextStop));
     QTRY_VERIFY(CountTarget(*m_a, QStringLiteral("web/signal")) > signalRequests);
+    // The bouquets were loaded by the first start only.
+    QCOMPARE(CountTarget(*m_a, QStringLiteral("web/getallservices")), 1);
 }
 
 void TestMeasuring::emptyAnswersAreAskedAgainAtOnce()
@@ -318,7 +320,9 @@ void TestMeasuring::receiverChangeWhileMeasuringPollsTheNewReceiver()
     ClickConnect();
     VerifyShows(receiversim::SignalAt(0.0));
 
+    QVERIFY(Main().ChannelTree()->model()->rowCount() > 0); // loaded with the first Connect
     ChooseReceiver(1);
+    QCOMPARE(Main().ChannelTree()->model()->rowCount(), 0); // it was the other receiver's
     // Asked at once on the UI thread, with the new receiver's credentials.
     QCOMPARE(Main().StatusText(), ChannelStatus("Garden Two"));
     QCOMPARE(m_app->DeviceListWin()->SelectedRow(), 1);
