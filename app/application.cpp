@@ -6,6 +6,7 @@
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
 #include "measure/measureloop.h"
+#include "measure/speechloop.h"
 #include "platform/platform.h"
 #include "receiver/curltransfer.h"
 #include "resources/icons.h"
@@ -58,6 +59,7 @@ bool Application::Start()
     m_deviceList = std::make_unique<DeviceListWindow>(m_main.get());
     m_windows = std::make_unique<WindowManager>(*m_main, *m_deviceList);
     m_measure = std::make_unique<MeasureLoop>(m_main.get());
+    m_speech = std::make_unique<SpeechLoop>();
     connect(m_main.get(), &MainWindow::closeRequested, this, &Application::Shutdown);
     ConnectSupportActions();
     ConnectMainActions();

@@ -17,6 +17,7 @@ class DeviceListEditor;
 class DeviceListWindow;
 class MainWindow;
 class MeasureLoop;
+class SpeechLoop;
 class WindowManager;
 
 // The composition root: builds the windows from the settings file, hands the
@@ -54,6 +55,7 @@ public:
     DeviceListWindow* DeviceListWin() const { return m_deviceList.get(); }
     WindowManager* Windows() const { return m_windows.get(); }
     MeasureLoop* Measuring() const { return m_measure.get(); }
+    SpeechLoop* Speech() const { return m_speech.get(); }
 
     // The "Connect"/"Stop" button: stops a running measurement, or checks the
     // selected receiver and starts measuring it.
@@ -90,6 +92,7 @@ private:
     // Declared after the windows so that it goes first: its thread shows its
     // values in the main window until it has ended.
     std::unique_ptr<MeasureLoop> m_measure;
+    std::unique_ptr<SpeechLoop> m_speech;
     std::unique_ptr<DeviceListEditor> m_deviceEditor;
     std::unique_ptr<ChannelActions> m_channels;
     bool m_shutDown = false;

@@ -7,6 +7,7 @@
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
 #include "measure/measureloop.h"
+#include "measure/speechloop.h"
 #include "receiver/boxcommand.h"
 #include "receiver/receiverstate.h"
 #include "ui/devicelistwindow.h"
@@ -15,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -41,6 +43,9 @@ void Application::ConnectMainActions()
              &DeviceListWindow::deleteDeviceRequested, &DeviceListWindow::moveUpRequested,
              &DeviceListWindow::moveDownRequested })
         connect(devices, edited, this, &Application::RefreshMeasureTarget, Qt::QueuedConnection);
+    // A changed pause applies to the next pause of a running speech loop.
+    connect(devices->SpeakPauseBox(), &QSpinBox::valueChanged, this,
+        [this](int seconds) { m_speech->Snapshot().PauseSeconds.store(seconds); });
 }
 
 void Application::ToggleMeasuring()
@@ -106,7 +111,14 @@ void Application::ClearBouquets()
 
 void Application::StartSpeech()
 {
-    // The speech output is not built yet; nothing is spoken.
+    // The loop decides between the greeting and the values from the window as
+    // it is now.
+    SpeechSnapshot& window = m_speech->Snapshot();
+    window.ButtonShowsStop.store(m_main->ConnectButton()->text() == Text(TextStop));
+    window.SnrBarValue.store(m_main->SignalBar(0)->value());
+    window.PauseSeconds.store(m_deviceList->SpeakPauseBox()->value());
+    // False when a loop already speaks; that one goes on.
+    m_speech->Start();
 }
 
 } // namespace vantora

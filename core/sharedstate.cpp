@@ -39,12 +39,28 @@ void StopMeasuring(UserView* view)
 
 bool PauseUnlessMeasureStop(std::chrono::milliseconds pause)
 {
-    PauseWaker& waker = Waker();
-    std::unique_lock lock(waker.Mutex);
-    return waker.Woken.wait_for(lock, pause, [] { return Shared().MeasureStop.load() != 0; });
+    return PauseUntil(pause, [] { return Shared().MeasureStop.load() != 0; });
 }
 
 void WakeMeasurePause()
+{
+    WakeLoopPauses();
+}
+
+void MuteSpeech()
+{
+    Shared().SpeechMuted.store(1);
+    WakeLoopPauses();
+}
+
+bool PauseUntil(std::chrono::milliseconds pause, const std::function<bool()>& done)
+{
+    PauseWaker& waker = Waker();
+    std::unique_lock lock(waker.Mutex);
+    return waker.Woken.wait_for(lock, pause, done);
+}
+
+void WakeLoopPauses()
 {
     PauseWaker& waker = Waker();
     // Taking the lock orders the wake-up after a waiter's test of the flag, so

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 
 namespace vantora {
 
@@ -35,5 +36,19 @@ bool PauseUnlessMeasureStop(std::chrono::milliseconds pause);
 // Ends a running PauseUnlessMeasureStop early when MeasureStop is set; for
 // writers of MeasureStop other than StopMeasuring.
 void WakeMeasurePause();
+
+// Switches the spoken output off (the Audio menu's "Mute"): sets SpeechMuted
+// and wakes a speech loop in its pause, so that it ends now instead of after
+// the pause. Safe from any thread.
+void MuteSpeech();
+
+// A loop's pause: returns after `pause`, or earlier once `done` holds. `done`
+// is tested again whenever StopMeasuring, WakeMeasurePause, MuteSpeech or
+// WakeLoopPauses runs, so its writers call one of those after changing what it
+// reads. True when `done` holds on return.
+bool PauseUntil(std::chrono::milliseconds pause, const std::function<bool()>& done);
+
+// Makes every running PauseUntil test its condition again.
+void WakeLoopPauses();
 
 } // namespace vantora

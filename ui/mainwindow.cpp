@@ -292,7 +292,7 @@ void MainWindow::HandleMenuEvent(int id)
 {
     switch (id) {
     case MenuSpeechMute:
-        Shared().SpeechMuted.store(1);
+        MuteSpeech();
         break;
     case MenuSpeak:
         Shared().SpeechMuted.store(0);

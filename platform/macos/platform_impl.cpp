@@ -7,7 +7,8 @@ namespace vantora::platform {
 std::optional<Command> SpeechCommand(const QString& text)
 {
     const QString say = QStringLiteral("/usr/bin/say");
-    if (!QFileInfo::exists(say))
+    // Missing or not executable: nothing is spoken, and nothing is said about it.
+    if (!QFileInfo(say).isExecutable())
         return std::nullopt;
     return Command { say, text.split(QLatin1Char(' '), Qt::SkipEmptyParts) };
 }

@@ -5,6 +5,7 @@
 #include "receiver/curltransfer.h"
 #include "simfixture.h"
 #include "simpages.h"
+#include "tests/common/fakeview.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
 
@@ -462,6 +463,8 @@ void TestMeasuring::speechAndOptionKeys()
     QFETCH(int, speechStarts);
     QFETCH(QString, option);
     QFETCH(bool, singleTuner);
+    // "Speak" here greets; nothing is to be heard from a test.
+    vantora::testing::RecordingStarter starter;
     Shared().SpeechMuted.store(0);
     StartApplication();
     MainWindow& main = Main();

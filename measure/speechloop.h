@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace vantora {
+
+// What the speech loop knows of the measuring window. The UI thread keeps it
+// current; the loop reads it instead of the widgets.
+struct SpeechSnapshot
+{
+    // The Connect/Stop button shows the current language's "Stop".
+    std::atomic<bool> ButtonShowsStop { false };
+    // The value of the SNR percent bar.
+    std::atomic<int> SnrBarValue { 0 };
+    // The speech pause box's value in seconds, as it stands.
+    std::atomic<int> PauseSeconds { 3 };
+};
+
+// The text spoken when speech is switched on while nothing is measured.
+QString SpeechGreeting();
+
+// The pause between two spoken values for a pause box value of `seconds`,
+// kept to 3 to 10 s whatever the box or the settings file held.
+std::chrono::milliseconds SpeechPause(int seconds);
+
+// The spoken signal: a thread that speaks the SNR percentage through the
+// system's speech command, pause after pause, until MeasureStop or
+// SpeechMuted is set. Switched on while nothing is measured, it speaks a
+// greeting once instead. Shared().SpeechRunning is its start guard: at most
+// one loop speaks in the whole process.
+//
+// Owned by the UI thread; the destructor ends a running loop at once (also in
+// the middle of a pause) and waits for its thread.
+class SpeechLoop
+{
+public:
+    // Waits for the given pause, or less when the loop is to end.
+    using PauseFunction = std::function<void(std::chrono::milliseconds)>;
+
+    // `pause` empty: the real pause, which Mute, Stop and the destructor cut
+    // short.
+    explicit SpeechLoop(PauseFunction pause = {});
+    ~SpeechLoop();
+    SpeechLoop(const SpeechLoop&) = delete;
+    SpeechLoop& operator=(const SpeechLoop&) = delete;
+
+    SpeechSnapshot& Snapshot() { return m_snapshot; }
+
+    // Replaces the pause (empty: the real one). Only while no loop of this
+    // object runs.
+    void SetPauseFunction(PauseFunction pause) { m_pause = std::move(pause); }
+
+    // Starts a loop on a new thread. False, with nothing changed, when a loop
+    // already speaks: that one goes on. The caller clears SpeechMuted first.
+    bool Start();
+
+    // True once the running loop is to stop speaking (MeasureStop, SpeechMuted
+    // or the destructor).
+    bool Ending() const;
+
+private:
+    void Run();
+    void Pause(std::chrono::milliseconds pause);
+
+    SpeechSnapshot m_snapshot;
+    PauseFunction m_pause;
+    std::atomic<bool> m_quit { false };
+    std::mutex m_threadMutex;
+    std::thread m_thread;
+};
+
+} // namespace vantora
