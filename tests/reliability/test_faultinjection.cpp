@@ -1,0 +1,177 @@
+// A misbehaving receiver while measuring: each fault is injected into a
+// running measurement through the whole program (settings file, main window,
+// Connect button), and the program must end or go on as the user expects,
+// never hang past the time-out, and measure again on the next Connect.
+
+#include "app/application.h"
+#include "core/sharedstate.h"
+#include "i18n/texts.h"
+#include "simfixture.h"
+#include "tests/common/fakeview.h"
+#include "ui/controls.h"
+#include "ui/mainwindow.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace vantora;
+using vantora::testing::SimReceiver;
+
+namespace {
+
+constexpr int TimeoutSeconds = 3;
+// Longest a stop may take: one request up to the time-out, the pause after it
+// and the stop path, with room for a loaded machine.
+constexpr int StopDeadlineMs = (TimeoutSeconds + 12) * 1000;
+constexpr int ValuesDeadlineMs = 15000;
+
+enum class Outcome { Stops, GoesOn };
+
+using Injection = std::function<void(receiversim::ReceiverSim&)>;
+
+Injection SignalFault(receiversim::FaultMode mode, std::size_t hugeBytes = 0)
+{
+    return [mode, hugeBytes](receiversim::ReceiverSim& sim) {
+        receiversim::Fault fault;
+        fault.Mode = mode;
+        fault.PathPrefix = "web/signal";
+        if (hugeBytes)
+            fault.HugeBytes = hugeBytes;
+        sim.SetFault(fault);
+    };
+}
+
+void Heal(receiversim::ReceiverSim& sim)
+{
+    sim.ClearFault();
+    sim.SetStandby(false);
+    sim.SetPlayback(false);
+    sim.SetAuth(receiversim::AuthMode::None);
+}
+
+int SignalRequests(receiversim::ReceiverSim& sim)
+{
+    int count = 0;
+    for (const auto& request : sim.ReceiverRequests())
+        count += request.Path == "web/signal";
+    return count;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Injection)
+Q_DECLARE_METATYPE(Outcome)
+
+class TestFaultInjection final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void receiverMisbehavesWhileMeasuring_data();
+    void receiverMisbehavesWhileMeasuring();
+
+private:
+    QPushButton* Button(MainWindow* main) { return main->findChild<QPushButton*>(ControlName(11)); }
+    int Bar(MainWindow* main, int id) { return main->findChild<QProgressBar*>(ControlName(id))->value(); }
+    QString Field(MainWindow* main, int id) { return main->findChild<QLabel*>(ControlName(id))->text(); }
+    bool Measuring(MainWindow* main)
+    {
+        return Shared().MeasureRunning.load() == 1 && Button(main)->text() == Text(TextStop);
+    }
+    bool Cleared(MainWindow* main)
+    {
+        return Shared().MeasureRunning.load() == 0 && Button(main)->text() == Text(TextConnect)
+            && Bar(main, 7) == 0 && Bar(main, 6) == 0 && Bar(main, 5) == 0 && Bar(main, 4) == 0
+            && Field(main, 45).isEmpty() && Field(main, 39).isEmpty() && Field(main, 38).isEmpty()
+            && Field(main, 36).isEmpty() && main->StatusText().trimmed().isEmpty();
+    }
+};
+
+void TestFaultInjection::receiverMisbehavesWhileMeasuring_data()
+{
+    using receiversim::FaultMode;
+    QTest::addColumn<Injection>("inject");
+    QTest::addColumn<Outcome>("outcome");
+
+    QTest::newRow("drops the connection") << SignalFault(FaultMode::Close) << Outcome::Stops;
+    QTest::newRow("answers without HTTP") << SignalFault(FaultMode::NotHttp) << Outcome::Stops;
+    QTest::newRow("never answers") << SignalFault(FaultMode::Never) << Outcome::Stops;
+    QTest::newRow("stalls mid-body") << SignalFault(FaultMode::Stall) << Outcome::Stops;
+    QTest::newRow("resets mid-body") << SignalFault(FaultMode::Reset) << Outcome::Stops;
+    QTest::newRow("100 MB body") << SignalFault(FaultMode::Huge, std::size_t(100) << 20) << Outcome::Stops;
+    QTest::newRow("endless body") << SignalFault(FaultMode::Endless) << Outcome::Stops;
+    QTest::newRow("401 page") << Injection([](receiversim::ReceiverSim& sim) {
+        sim.SetAuth(receiversim::AuthMode::Basic, "root", "secret");
+    }) << Outcome::Stops;
+    QTest::newRow("garbage") << SignalFault(FaultMode::Garbage) << Outcome::GoesOn;
+    QTest::newRow("malformed XML") << SignalFault(FaultMode::Malformed) << Outcome::GoesOn;
+    QTest::newRow("empty body") << SignalFault(FaultMode::Empty) << Outcome::GoesOn;
+    QTest::newRow("answers late, within the time-out") << SignalFault(FaultMode::Late) << Outcome::GoesOn;
+    QTest::newRow("flips to standby")
+        << Injection([](receiversim::ReceiverSim& sim) { sim.SetStandby(true); }) << Outcome::GoesOn;
+    QTest::newRow("flips to playback")
+        << Injection([](receiversim::ReceiverSim& sim) { sim.SetPlayback(true); }) << Outcome::GoesOn;
+}
+
+void TestFaultInjection::receiverMisbehavesWhileMeasuring()
+{
+    QFETCH(Injection, inject);
+    QFETCH(Outcome, outcome);
+
+    vantora::testing::RecordingStarter noProcesses; // speech and players never start here
+    SimReceiver sim;
+    QVERIFY(sim.IsRunning());
+    sim->SetDishAngle(0);
+
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("Vantora.ini"));
+    {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[Main]\nLanguage = English\nTimeout = %1\nSpeakAuto = 0\nSpeakTime = 5\n"
+                                  "Receiver = 0\n[0]\nName = Roof\nAddress = 127.0.0.1\nWebPort = %2\n")
+                       .arg(TimeoutSeconds)
+                       .arg(sim.Port())
+                       .toUtf8());
+    }
+
+    Application app(settings);
+    QVERIFY(app.Start());
+    MainWindow* main = app.Main();
+
+    // Measuring with a good signal.
+    QTest::mouseClick(Button(main), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(Measuring(main) && Bar(main, 7) > 0, ValuesDeadlineMs);
+
+    const int before = SignalRequests(sim.Sim());
+    inject(sim.Sim());
+
+    if (outcome == Outcome::Stops) {
+        QTRY_VERIFY_WITH_TIMEOUT(Cleared(main), StopDeadlineMs);
+    } else {
+        // Several more passes, and still measuring after them.
+        QTRY_VERIFY_WITH_TIMEOUT(SignalRequests(sim.Sim()) >= before + 4, ValuesDeadlineMs);
+        QVERIFY2(Measuring(main), qPrintable(main->StatusText()));
+    }
+
+    Heal(sim.Sim());
+    if (outcome == Outcome::Stops) {
+        // The next Connect works.
+        QTest::mouseClick(Button(main), Qt::LeftButton);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Measuring(main) && Bar(main, 7) > 0 && !Field(main, 45).isEmpty(), ValuesDeadlineMs);
+
+    QTest::mouseClick(Button(main), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(Cleared(main), StopDeadlineMs);
+    app.Shutdown();
+}
+
+QTEST_MAIN(TestFaultInjection)
+#include "test_faultinjection.moc"
