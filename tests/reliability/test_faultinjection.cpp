@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "core/sharedstate.h"
+#include "receiver/curltransfer.h"
 #include "i18n/texts.h"
 #include "simfixture.h"
 #include "tests/common/fakeview.h"
@@ -73,6 +74,8 @@ class TestFaultInjection final : public QObject
     Q_OBJECT
 
 private slots:
+    // Each row runs a whole program; the previous one's shutdown cancelled its transfers.
+    void init() { ResumeTransfers(); }
     void receiverMisbehavesWhileMeasuring_data();
     void receiverMisbehavesWhileMeasuring();
 

@@ -25,6 +25,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -68,12 +69,16 @@ void Print(const char* when, const Usage& usage, long long passes)
     std::fflush(stdout);
 }
 
-long long SignalRequests(SimReceiver& a, SimReceiver& b)
+// Signal requests since the last call. The receivers' request logs are
+// emptied each time so that they do not count as growth of this process.
+long long TakeSignalRequests(SimReceiver& a, SimReceiver& b)
 {
     long long count = 0;
-    for (SimReceiver* sim : { &a, &b })
+    for (SimReceiver* sim : { &a, &b }) {
         for (const auto& request : sim->Sim().ReceiverRequests())
             count += request.Path == "web/signal";
+        sim->Sim().ClearLog();
+    }
     return count;
 }
 
@@ -89,9 +94,10 @@ int main(int argc, char** argv)
         seconds = std::atoll(env);
     if (argc > 1)
         seconds = std::atoll(argv[1]);
-    if (seconds < 20)
-        seconds = 20;
-    const long long warmUpMs = std::max(10LL, seconds / 10) * 1000;
+    // The warm-up covers a whole cycle of language, receiver and bouquet
+    // changes, so that the caches they fill count as the starting point.
+    const long long warmUpMs = std::max(180LL, seconds / 10) * 1000;
+    seconds = std::max(seconds, warmUpMs / 1000 + 60);
 
     vantora::testing::RecordingStarter noProcesses; // no speech or player processes
 
@@ -132,6 +138,7 @@ int main(int argc, char** argv)
 
     Usage start;
     long long startRequests = 0;
+    long long requests = 0;
     bool warm = false;
     int tick = 0;
     int restarts = 0;
@@ -143,6 +150,11 @@ int main(int argc, char** argv)
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++tick;
+        requests += TakeSignalRequests(first, second);
+        if (std::getenv("VANTORA_SOAK_TRACE"))
+            std::printf("tick %d rss %lld running %d stop %d status [%s]\n", tick,
+                Measure().residentBytes / 1024, Shared().MeasureRunning.load(), Shared().MeasureStop.load(),
+                qPrintable(main->StatusText()));
         // A failed pass (a slow machine can time out) ends measuring: go on.
         if (Shared().MeasureRunning.load() == 0 && Shared().MeasureStop.load() != 0) {
             ++restarts;
@@ -160,7 +172,7 @@ int main(int argc, char** argv)
         if (!warm && clock.elapsed() >= warmUpMs) {
             warm = true;
             start = Measure();
-            startRequests = SignalRequests(first, second);
+            startRequests = requests;
             Print("start", start, startRequests);
         }
         if (clock.elapsed() >= seconds * 1000)
@@ -170,7 +182,7 @@ int main(int argc, char** argv)
     QApplication::exec();
 
     const Usage end = Measure();
-    const long long requests = SignalRequests(first, second);
+    requests += TakeSignalRequests(first, second);
     Print("end", end, requests);
     app.Shutdown();
 

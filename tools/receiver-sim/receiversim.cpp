@@ -199,9 +199,15 @@ struct ReceiverSim::Impl
     {
         Bouquets = std::move(bouquets);
         ServicesPage = std::make_shared<const std::string>(AllServicesPage(Bouquets));
-        if (ServiceReference.empty() && !Bouquets.empty() && !Bouquets.front().Services.empty()) {
-            ServiceReference = Bouquets.front().Services.front().Reference;
-            ServiceName = Bouquets.front().Services.front().Name;
+        // Tuned to the first real channel; markers are only labels in a list.
+        if (ServiceReference.empty() && !Bouquets.empty()) {
+            for (const Service& service : Bouquets.front().Services) {
+                if (service.Reference.find("1:64:") == std::string::npos) {
+                    ServiceReference = service.Reference;
+                    ServiceName = service.Name;
+                    break;
+                }
+            }
         }
     }
 
