@@ -5,6 +5,7 @@
 #include "simfixture.h"
 #include "simpages.h"
 #include "tests/common/fakeview.h"
+#include "tests/common/speechdoubles.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
 
@@ -14,66 +15,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 using namespace vantora;
 using namespace std::chrono_literals;
+using vantora::testing::PauseGate;
 using vantora::testing::RecordingStarter;
 using vantora::testing::SimReceiver;
 
-namespace {
-
-// Stands in for the speech pause: records each pause asked for and holds the
-// loop until the test lets one pass, or opens it for good.
-class PauseGate
-{
-public:
-    void Pass(std::chrono::milliseconds pause)
-    {
-        std::unique_lock lock(m_mutex);
-        m_asked.push_back(pause);
-        ++m_waiting;
-        m_changed.wait(lock, [this] { return m_open || m_passes > 0; });
-        if (!m_open)
-            --m_passes;
-        --m_waiting;
-    }
-    void LetPass()
-    {
-        const std::lock_guard lock(m_mutex);
-        ++m_passes;
-        m_changed.notify_all();
-    }
-    void Open()
-    {
-        const std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    int Waiting() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_waiting;
-    }
-    std::vector<std::chrono::milliseconds> Asked() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_asked;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::chrono::milliseconds> m_asked;
-    int m_waiting = 0;
-    int m_passes = 0;
-    bool m_open = false;
-};
-
-} // namespace
+namespace { } // namespace
 
 // The spoken signal driven through the measuring window against the
 // substitute receiver, with the speech program recorded instead of started.
@@ -116,10 +67,7 @@ void TestSpeech::initTestCase()
     // A stand-in speech program along the path, found on any machine and never
     // started: the recorder takes its place.
     QVERIFY(m_bin.isValid());
-    QFile program(m_bin.filePath(QStringLiteral("espeak-ng")));
-    QVERIFY(program.open(QIODevice::WriteOnly));
-    program.close();
-    QVERIFY(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(vantora::testing::WriteStandInProgram(m_bin.filePath(QStringLiteral("espeak-ng"))));
     m_savedPath = qgetenv("PATH");
     qputenv("PATH", m_bin.path().toLocal8Bit());
 }

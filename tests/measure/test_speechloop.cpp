@@ -2,6 +2,7 @@
 #include "measure/speechloop.h"
 #include "platform/platform.h"
 #include "tests/common/fakeview.h"
+#include "tests/common/speechdoubles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,74 +11,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 using namespace vantora;
 using namespace std::chrono_literals;
+using vantora::testing::PauseGate;
 using vantora::testing::RecordingStarter;
 
 namespace {
-
-// Stands in for the speech pause: records each pause the loop asks for and
-// holds the loop there until the test lets one pass, or opens it for good.
-class PauseGate
-{
-public:
-    void Pass(std::chrono::milliseconds pause)
-    {
-        std::unique_lock lock(m_mutex);
-        m_asked.push_back(pause);
-        ++m_waiting;
-        m_mostWaiting = std::max(m_mostWaiting, m_waiting);
-        m_changed.wait(lock, [this] { return m_open || m_passes > 0; });
-        if (!m_open)
-            --m_passes;
-        --m_waiting;
-    }
-    void LetPass()
-    {
-        const std::lock_guard lock(m_mutex);
-        ++m_passes;
-        m_changed.notify_all();
-    }
-    void Open()
-    {
-        const std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    int Waiting() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_waiting;
-    }
-    // More than one means two loops paused at once: two voices.
-    int MostWaiting() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_mostWaiting;
-    }
-    std::vector<std::chrono::milliseconds> Asked() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_asked;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::chrono::milliseconds> m_asked;
-    int m_waiting = 0;
-    int m_mostWaiting = 0;
-    int m_passes = 0;
-    bool m_open = false;
-};
 
 QStringList Words(const QString& text)
 {
@@ -130,11 +74,7 @@ void TestSpeechLoop::initTestCase()
     // A stand-in speech program along the path, so that the command is found on
     // any machine; the recorder keeps it from ever being started.
     QVERIFY(m_bin.isValid());
-    QFile program(m_bin.filePath(QStringLiteral("espeak-ng")));
-    QVERIFY(program.open(QIODevice::WriteOnly));
-    program.write("#!/bin/sh\n");
-    program.close();
-    QVERIFY(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(vantora::testing::WriteStandInProgram(m_bin.filePath(QStringLiteral("espeak-ng"))));
     m_savedPath = qgetenv("PATH");
 }
 
@@ -223,11 +163,7 @@ void TestSpeechLoop::speechProgramAlongThePath()
     for (QString name : programs) {
         const bool executable = !name.startsWith(u'!');
         name.remove(u'!');
-        QFile program(bin.filePath(name));
-        QVERIFY(program.open(QIODevice::WriteOnly));
-        program.close();
-        QVERIFY(program.setPermissions(
-            executable ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner : QFile::ReadOwner));
+        QVERIFY(vantora::testing::WriteStandInProgram(bin.filePath(name), executable));
     }
     qputenv("PATH", bin.path().toLocal8Bit());
 
