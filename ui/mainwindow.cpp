@@ -5,6 +5,7 @@
 #include "support/openexternal.h"
 #include "ui/channeltreemodel.h"
 #include "ui/controls.h"
+#include "ui/uithreadqueue.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -86,6 +87,7 @@ MainWindow::MainWindow(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Vantora"));
     setObjectName(QStringLiteral("window0"));
+    m_uiQueue = new UiThreadQueue(this);
 
     m_content = new QWidget(this);
     setCentralWidget(m_content);
@@ -354,8 +356,7 @@ void MainWindow::HandleMenuEvent(int id)
 
 void MainWindow::SetStatusText(const QString& text)
 {
-    QMetaObject::invokeMethod(
-        this, [this, line = QStringLiteral("  ") + text] { m_status->setText(line); }, Qt::AutoConnection);
+    m_uiQueue->Run([this, line = QStringLiteral("  ") + text] { m_status->setText(line); });
 }
 
 QString MainWindow::StatusText() const
@@ -387,37 +388,29 @@ bool MainWindow::AskQuestion(const QString& text, MessageIcon icon)
 
 void MainWindow::ShowConnectCaption()
 {
-    QMetaObject::invokeMethod(
-        this, [this] { m_connect->setText(Text(TextConnect)); }, Qt::AutoConnection);
+    m_uiQueue->Run([this] { m_connect->setText(Text(TextConnect)); });
 }
 
 void MainWindow::ShowSignalReading(const SignalReading& reading)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, reading] {
-            const std::int64_t numbers[] = { reading.SnrPercent, reading.SnrDb, reading.Ber, reading.Agc };
-            for (std::size_t i = 0; i < m_bars.size(); ++i)
-                m_bars[i]->setValue(int(std::clamp<std::int64_t>(numbers[i], 0, 100)));
-            const QString* texts[]
-                = { &reading.SnrText, &reading.SnrDbText, &reading.BerText, &reading.AgcText };
-            for (std::size_t i = 0; i < m_values.size(); ++i)
-                m_values[i]->setText(*texts[i]);
-        },
-        Qt::AutoConnection);
+    m_uiQueue->Run([this, reading] {
+        const std::int64_t numbers[] = { reading.SnrPercent, reading.SnrDb, reading.Ber, reading.Agc };
+        for (std::size_t i = 0; i < m_bars.size(); ++i)
+            m_bars[i]->setValue(int(std::clamp<std::int64_t>(numbers[i], 0, 100)));
+        const QString* texts[] = { &reading.SnrText, &reading.SnrDbText, &reading.BerText, &reading.AgcText };
+        for (std::size_t i = 0; i < m_values.size(); ++i)
+            m_values[i]->setText(*texts[i]);
+    });
 }
 
 void MainWindow::ClearSignalDisplay()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            for (QProgressBar* bar : m_bars)
-                bar->setValue(0);
-            for (QLabel* value : m_values)
-                value->clear();
-        },
-        Qt::AutoConnection);
+    m_uiQueue->Run([this] {
+        for (QProgressBar* bar : m_bars)
+            bar->setValue(0);
+        for (QLabel* value : m_values)
+            value->clear();
+    });
 }
 
 QString MainWindow::ChooseFile(const QString& title, const QString& directory, const QString& filter)

@@ -21,6 +21,8 @@ class QTreeView;
 
 namespace vantora {
 
+class UiThreadQueue;
+
 class ChannelTreeModel;
 
 // Window 0: the measuring window. Its controls sit in a 640-wide content area
@@ -133,6 +135,8 @@ private:
     QGroupBox* m_signalFrame = nullptr;
     QStatusBar* m_statusBar = nullptr;
     QLabel* m_status = nullptr;
+    // What other threads show goes through here.
+    UiThreadQueue* m_uiQueue = nullptr;
     int m_laidOutHeight = ContentHeight;
 };
 

@@ -3,8 +3,8 @@
 #include "core/userview.h"
 #include "platform/platform.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex> // not QMutex: ThreadSanitizer sees the locking of std::mutex
+
 #include <QQueue>
 #include <QStringList>
 
@@ -25,28 +25,28 @@ public:
 
     void SetStatusText(const QString& text) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_status << text;
     }
     void ShowMessage(const QString& text, MessageIcon icon) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_messages.append({ text, icon, false });
     }
     void ShowTitledMessage(const QString& title, const QString& text, MessageIcon icon) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_messages.append({ text, icon, false, title });
     }
     bool AskQuestion(const QString& text, MessageIcon icon) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_messages.append({ text, icon, true });
         return !m_answers.isEmpty() && m_answers.dequeue();
     }
     void ShowConnectCaption() override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         ++m_connectCaptions;
     }
 
@@ -54,49 +54,49 @@ public:
     // records each as "title|directory|filter".
     QString ChooseFile(const QString& title, const QString& directory, const QString& filter) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_fileRequests << title + u'|' + directory + u'|' + filter;
         return m_files.isEmpty() ? QString() : m_files.dequeue();
     }
     void ChooseFileNext(const QString& path)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_files.enqueue(path);
     }
     QStringList FileRequests() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         return m_fileRequests;
     }
 
     void AnswerNext(bool yes)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_answers.enqueue(yes);
     }
     QStringList StatusTexts() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         return m_status;
     }
     QString LastStatus() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         return m_status.isEmpty() ? QString() : m_status.last();
     }
     QList<Message> Messages() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         return m_messages;
     }
     int ConnectCaptions() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         return m_connectCaptions;
     }
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QStringList m_status;
     QList<Message> m_messages;
     QQueue<bool> m_answers;
@@ -117,18 +117,18 @@ public:
 
     bool Start(const platform::Command& command) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_started.append(command);
         return true;
     }
     QList<platform::Command> Started() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         return m_started;
     }
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QList<platform::Command> m_started;
 };
 

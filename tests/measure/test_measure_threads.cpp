@@ -6,8 +6,8 @@
 #include "simfixture.h"
 #include "tests/common/fakeview.h"
 
-#include <QMutex>
 #include <QTest>
+#include <mutex>
 
 #include <array>
 #include <atomic>
@@ -28,28 +28,28 @@ class RecordingSignalView final : public SignalView
 public:
     void ShowSignalReading(const SignalReading&) override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         ++m_shown;
         m_lastWasClear = false;
     }
     void ClearSignalDisplay() override
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_lastWasClear = true;
     }
     int Shown() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         return m_shown;
     }
     bool LastWasClear() const
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         return m_lastWasClear;
     }
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     int m_shown = 0;
     bool m_lastWasClear = false;
 };

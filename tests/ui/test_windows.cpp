@@ -28,9 +28,9 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
-#include <QThread>
 
 #include <memory>
+#include <thread>
 
 using namespace vantora;
 
@@ -367,12 +367,9 @@ void TestWindows::statusTextFromAnyThread()
 {
     MainWindow& main = m_w->main;
     QCOMPARE(main.StatusText(), QStringLiteral("  "));
-    QThread* worker
-        = QThread::create([&main] { main.SetStatusText(QStringLiteral("Server successfully connected")); });
-    worker->start();
+    std::thread worker([&main] { main.SetStatusText(QStringLiteral("Server successfully connected")); });
     QTRY_COMPARE(main.StatusText(), QStringLiteral("  Server successfully connected"));
-    worker->wait();
-    delete worker;
+    worker.join();
     main.SetStatusText(QStringLiteral("second"));
     QCOMPARE(main.StatusText(), QStringLiteral("  second"));
 }
