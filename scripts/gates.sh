@@ -28,7 +28,7 @@ for stage in "${stages[@]}"; do
       cmake --build --preset tsan
       # Without address-space randomisation: ThreadSanitizer's fixed shadow
       # layout does not fit every kernel's randomised mappings.
-      setarch "$(uname -m)" -R ctest --preset tsan -L 'scenario|integration|tsan'
+      setarch "$(uname -m)" -R ctest --preset tsan -L 'scenario|integration|thread|tsan'
       ;;
     fuzz)
       ./scripts/fuzz.sh "${VANTORA_FUZZ_SECONDS:-10}"

@@ -10,6 +10,16 @@
 
 namespace vantora::testing {
 
+// A copy that shares nothing with `list`, made while the caller holds the
+// lock: a copy sharing its buffer would detach later, outside the lock,
+// while a writer appends.
+template <class List> List Unshared(const List& list)
+{
+    List copy = list;
+    copy.detach();
+    return copy;
+}
+
 // A view that records what the program tells the user and answers questions
 // from a script (No when the script is empty). Safe from any thread.
 class FakeView final : public UserView
@@ -66,7 +76,7 @@ public:
     QStringList FileRequests() const
     {
         std::lock_guard lock(m_mutex);
-        return m_fileRequests;
+        return Unshared(m_fileRequests);
     }
 
     void AnswerNext(bool yes)
@@ -77,7 +87,7 @@ public:
     QStringList StatusTexts() const
     {
         std::lock_guard lock(m_mutex);
-        return m_status;
+        return Unshared(m_status);
     }
     QString LastStatus() const
     {
@@ -87,7 +97,7 @@ public:
     QList<Message> Messages() const
     {
         std::lock_guard lock(m_mutex);
-        return m_messages;
+        return Unshared(m_messages);
     }
     int ConnectCaptions() const
     {
@@ -124,7 +134,7 @@ public:
     QList<platform::Command> Started() const
     {
         std::lock_guard lock(m_mutex);
-        return m_started;
+        return Unshared(m_started);
     }
 
 private:

@@ -2,9 +2,9 @@
 
 #include <QSet>
 #include <QTest>
-#include <QThread>
 
 #include <atomic>
+#include <thread>
 
 using namespace vantora;
 
@@ -144,19 +144,17 @@ void TestTexts::readableWhileLanguageSwitches()
     std::atomic<bool> stop { false };
     std::atomic<int> bad { 0 };
     std::atomic<int> reads { 0 };
-    QThread* reader = QThread::create([&] {
+    std::thread reader([&] {
         while (!stop.load()) {
             if (!allowed.contains(Text(TextConnect)))
                 bad.fetch_add(1);
             reads.fetch_add(1);
         }
     });
-    reader->start();
     for (int i = 0; i < 2000 || reads.load() == 0; ++i)
         LoadTexts(QLatin1String(LanguageNames[i % 4]));
     stop.store(true);
-    reader->wait();
-    delete reader;
+    reader.join();
     QCOMPARE(bad.load(), 0);
 }
 

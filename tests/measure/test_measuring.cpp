@@ -479,6 +479,8 @@ void TestMeasuring::speechAndOptionKeys()
     QCOMPARE(main.StreamingOption()->isChecked(), option == QLatin1String("streaming"));
     QCOMPARE(main.SingleTunerBox()->isChecked(), singleTuner);
     QVERIFY((*m_a)->ReceiverRequests().empty());
+    // The program, and with it a speech loop started here, ends before the recorder goes.
+    m_app.reset();
 }
 
 void TestMeasuring::closingDuringAPassEndsTheLoop()
