@@ -364,6 +364,24 @@ QString MainWindow::StatusText() const
     return m_status->text();
 }
 
+namespace {
+
+// Questions carry the information icon too, as the standby question asks.
+QMessageBox::Icon BoxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Stop:
+        return QMessageBox::Critical;
+    case MessageIcon::Caution:
+        return QMessageBox::Warning;
+    case MessageIcon::Information:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+} // namespace
+
 void MainWindow::ShowMessage(const QString& text, MessageIcon icon)
 {
     ShowTitledMessage(QStringLiteral("Vantora"), text, icon);
@@ -371,17 +389,13 @@ void MainWindow::ShowMessage(const QString& text, MessageIcon icon)
 
 void MainWindow::ShowTitledMessage(const QString& title, const QString& text, MessageIcon icon)
 {
-    const auto box = icon == MessageIcon::Stop ? QMessageBox::Critical
-        : icon == MessageIcon::Caution         ? QMessageBox::Warning
-                                               : QMessageBox::Information;
+    const QMessageBox::Icon box = BoxIcon(icon);
     QMessageBox(box, title, text, QMessageBox::Ok, this).exec();
 }
 
 bool MainWindow::AskQuestion(const QString& text, MessageIcon icon)
 {
-    const auto box = icon == MessageIcon::Stop ? QMessageBox::Critical
-        : icon == MessageIcon::Caution         ? QMessageBox::Warning
-                                               : QMessageBox::Question;
+    const QMessageBox::Icon box = BoxIcon(icon);
     QMessageBox question(box, QStringLiteral("Vantora"), text, QMessageBox::Yes | QMessageBox::No, this);
     return question.exec() == QMessageBox::Yes;
 }
