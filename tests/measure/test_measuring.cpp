@@ -117,6 +117,8 @@ private:
         emit Main().ReceiverSelector()->activated(index);
     }
     void VerifyShows(const receiversim::SignalValues& values);
+    // Measuring on the first receiver, whose next signal answer is held back.
+    void MeasureWithAnswerHeld();
     void VerifyCleared();
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -251,7 +253,7 @@ void TestMeasuring::emptyAnswersAreAskedAgainAtOnce()
     QCOMPARE(CountTarget(*m_a, QStringLiteral("web/subservices")), 1); // the check before starting
 }
 
-void TestMeasuring::pressWhileStoppingStopsAgain()
+void TestMeasuring::MeasureWithAnswerHeld()
 {
     StartApplication();
     ClickConnect();
@@ -261,6 +263,13 @@ void TestMeasuring::pressWhileStoppingStopsAgain()
     hold.PathPrefix = "web/signal";
     (*m_a)->SetFault(hold);
     QTRY_COMPARE((*m_a)->HeldCount(), 1);
+}
+
+void TestMeasuring::pressWhileStoppingStopsAgain()
+{
+    MeasureWithAnswerHeld();
+    if (QTest::currentTestFailed())
+        return;
 
     ClickConnect(); // Stop: the loop still waits for its answer
     QCOMPARE(Caption(), Text(TextConnect));
@@ -485,14 +494,9 @@ void TestMeasuring::speechAndOptionKeys()
 
 void TestMeasuring::closingDuringAPassEndsTheLoop()
 {
-    StartApplication();
-    ClickConnect();
-    VerifyShows(receiversim::SignalAt(0.0));
-    Fault hold;
-    hold.Mode = FaultMode::Hold;
-    hold.PathPrefix = "web/signal";
-    (*m_a)->SetFault(hold);
-    QTRY_COMPARE((*m_a)->HeldCount(), 1);
+    MeasureWithAnswerHeld();
+    if (QTest::currentTestFailed())
+        return;
 
     QSignalSpy finished(m_app.get(), &Application::finished);
     Main().close();
