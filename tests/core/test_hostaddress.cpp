@@ -1,0 +1,78 @@
+#include "core/hostaddress.h"
+
+#include <QTest>
+
+using namespace vantora;
+
+Q_DECLARE_METATYPE(vantora::HostKind)
+
+class TestHostAddress final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void classify_data();
+    void classify();
+};
+
+void TestHostAddress::classify_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<HostKind>("kind");
+    QTest::addColumn<QString>("urlHost");
+
+    const auto ok = [](const char* row, const QString& address, HostKind kind, const QString& host) {
+        QTest::newRow(row) << address << kind << host;
+    };
+    const auto bad = [](const char* row, const QString& address) {
+        QTest::newRow(row) << address << HostKind::Invalid << QString();
+    };
+    ok("name", QStringLiteral("vu-box_2.local"), HostKind::Name, QStringLiteral("vu-box_2.local"));
+    ok("single label", QStringLiteral("receiver"), HostKind::Name, QStringLiteral("receiver"));
+    ok("ipv4", QStringLiteral("192.168.178.20"), HostKind::IPv4, QStringLiteral("192.168.178.20"));
+    ok("ipv6 bare", QStringLiteral("fe80::1"), HostKind::IPv6, QStringLiteral("[fe80::1]"));
+    ok("ipv6 loopback", QStringLiteral("::1"), HostKind::IPv6, QStringLiteral("[::1]"));
+    ok("ipv6 bracketed", QStringLiteral("[2001:db8::7]"), HostKind::IPv6, QStringLiteral("[2001:db8::7]"));
+    ok("ipv6 with ipv4 tail", QStringLiteral("::ffff:192.0.2.1"), HostKind::IPv6,
+        QStringLiteral("[::ffff:192.0.2.1]"));
+
+    bad("empty", QString());
+    bad("user part sends the password elsewhere", QStringLiteral("box@other.host"));
+    bad("path", QStringLiteral("box/web"));
+    bad("query", QStringLiteral("box?x=1"));
+    bad("fragment", QStringLiteral("box#x"));
+    bad("percent", QStringLiteral("box%2e"));
+    bad("blank", QStringLiteral("my box"));
+    bad("leading blank", QStringLiteral(" box"));
+    bad("control character", QStringLiteral("box\n"));
+    bad("tab", QStringLiteral("bo\tx"));
+    bad("port", QStringLiteral("box:8080"));
+    bad("ipv4 with port", QStringLiteral("192.0.2.1:80"));
+    bad("ipv6 with port", QStringLiteral("[::1]:80"));
+    bad("ipv6 zone", QStringLiteral("fe80::1%eth0"));
+    bad("ipv6 two gaps", QStringLiteral("1::2::3"));
+    bad("unclosed bracket", QStringLiteral("[::1"));
+    bad("brackets around a name", QStringLiteral("[box]"));
+    bad("empty brackets", QStringLiteral("[]"));
+    bad("ipv4 out of range", QStringLiteral("999.1.1.1"));
+    bad("ipv4 three parts", QStringLiteral("10.0.1"));
+    bad("dots only", QStringLiteral("..."));
+    bad("empty label", QStringLiteral("box..lan"));
+    bad("leading dash reads as an option", QStringLiteral("-box"));
+    bad("non-ASCII letter", QStringLiteral("empfänger"));
+    bad("backslash", QStringLiteral("box\\x"));
+    bad("too long", QString(254, u'a'));
+}
+
+void TestHostAddress::classify()
+{
+    QFETCH(QString, address);
+    QFETCH(HostKind, kind);
+    QFETCH(QString, urlHost);
+    QCOMPARE(ClassifyHostAddress(address), kind);
+    QCOMPARE(IsValidHostAddress(address), kind != HostKind::Invalid);
+    QCOMPARE(UrlHost(address), urlHost);
+}
+
+QTEST_GUILESS_MAIN(TestHostAddress)
+#include "test_hostaddress.moc"
