@@ -4,7 +4,6 @@
 #include "core/userview.h"
 #include "i18n/texts.h"
 #include "receiver/network.h"
-#include "receiver/textextract.h"
 #include "support/openexternal.h"
 
 #include <curl/curl.h>
@@ -14,6 +13,8 @@
 namespace vantora {
 
 namespace {
+
+constexpr qsizetype StampDigits = 12;
 
 struct CurlEasyDeleter
 {
@@ -29,6 +30,18 @@ size_t CollectBody(char* data, size_t size, size_t count, void* userdata)
         return 0; // ends the transfer with a write error
     body->append(data, qsizetype(bytes));
     return bytes;
+}
+
+// A build stamp is exactly twelve ASCII digits (year, month, day, hour,
+// minute); its number, or nullopt for any other text.
+std::optional<qint64> StampValue(const QString& text)
+{
+    if (text.size() != StampDigits)
+        return std::nullopt;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    return text.toLongLong();
 }
 
 } // namespace
@@ -52,13 +65,10 @@ UpdateOutcome ClassifyVersionFile(const std::optional<QByteArray>& body)
 {
     if (!body || body->isEmpty())
         return UpdateOutcome::Unavailable;
-    const QString stamp = CleanVersionText(*body);
-    if (!IsNumeric(stamp))
-        return UpdateOutcome::UpToDate;
-    // Stamps of the same twelve-digit form sort like the times they stand for.
-    if (QString::compare(QLatin1String(AppBuildStamp), stamp, Qt::CaseSensitive) < 0)
-        return UpdateOutcome::NewerOnline;
-    return UpdateOutcome::UpToDate;
+    const std::optional<qint64> online = StampValue(CleanVersionText(*body));
+    const std::optional<qint64> own = StampValue(QLatin1String(AppBuildStamp));
+    // Whatever is no stamp (an error page, a version number) offers nothing.
+    return online && own && *online > *own ? UpdateOutcome::NewerOnline : UpdateOutcome::UpToDate;
 }
 
 std::optional<QByteArray> FetchVersionFile(const QString& url, int timeoutSeconds)
@@ -72,6 +82,9 @@ std::optional<QByteArray> FetchVersionFile(const QString& url, int timeoutSecond
     curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "Mozilla/5.0 Gecko/41.0 Firefox/41.0");
     curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 10L);
+    // A redirect to any other scheme (file, ftp, ...) fails the transfer.
+    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl.get(), CURLOPT_PROXY, "");
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, long(timeoutSeconds));

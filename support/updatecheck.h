@@ -22,10 +22,13 @@ enum class UpdateOutcome { Unavailable, NewerOnline, UpToDate };
 QString CleanVersionText(const QByteArray& body);
 
 // What a fetched version file means; nullopt stands for a failed transfer.
+// Only a stamp of exactly twelve digits numerically above this build's stamp
+// is a newer version.
 UpdateOutcome ClassifyVersionFile(const std::optional<QByteArray>& body);
 
-// One GET of `url`, following redirects, within `timeoutSeconds`. nullopt when
-// the transfer fails or the body is empty; the HTTP status is not looked at.
+// One GET of `url`, following redirects to http and https only, within
+// `timeoutSeconds`. nullopt when the transfer fails or the body is empty; the
+// HTTP status is not looked at.
 std::optional<QByteArray> FetchVersionFile(const QString& url, int timeoutSeconds);
 
 // Tells the user what `outcome` means: status text and message box, and for a

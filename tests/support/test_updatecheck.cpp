@@ -1,17 +1,65 @@
 #include "core/appinfo.h"
 #include "i18n/texts.h"
+#include "simfixture.h"
 #include "support/openexternal.h"
 #include "support/updatecheck.h"
 #include "tests/common/fakeview.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+
+#include <future>
+#include <thread>
 
 using namespace vantora;
 using vantora::testing::FakeView;
 using vantora::testing::RecordingStarter;
+using vantora::testing::SimReceiver;
 
 Q_DECLARE_METATYPE(UpdateOutcome)
+
+namespace {
+
+// Answers the first request on a port of 127.0.0.1 with a redirect to
+// `location`, on a thread of its own: the transfer under test blocks the
+// test's thread.
+class Redirector
+{
+public:
+    explicit Redirector(const QByteArray& location)
+        : m_thread([this, location] { Serve(location); })
+    {
+        m_port = m_ready.get_future().get();
+    }
+    ~Redirector() { m_thread.join(); }
+    Redirector(const Redirector&) = delete;
+    Redirector& operator=(const Redirector&) = delete;
+
+    quint16 Port() const { return m_port; }
+
+private:
+    void Serve(const QByteArray& location)
+    {
+        constexpr int WaitMs = 10000;
+        QTcpServer server;
+        m_ready.set_value(server.listen(QHostAddress::LocalHost) ? server.serverPort() : 0);
+        if (!server.isListening() || !server.waitForNewConnection(WaitMs))
+            return;
+        QTcpSocket* client = server.nextPendingConnection();
+        client->waitForReadyRead(WaitMs);
+        client->write("HTTP/1.1 302 Found\r\nLocation: " + location
+            + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        client->waitForBytesWritten(WaitMs);
+        client->disconnectFromHost();
+    }
+
+    std::promise<quint16> m_ready;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace
 
 class TestUpdateCheck final : public QObject
 {
@@ -24,6 +72,8 @@ private slots:
     void tellsTheUser();
     void newerVersionOffersTheDownloadPage();
     void serverThatCannotBeReachedIsUnavailable();
+    void redirectsOnlyToWebAddresses_data();
+    void redirectsOnlyToWebAddresses();
     void webInterfaceOpensTheSelectedReceiver();
 };
 
@@ -43,8 +93,15 @@ void TestUpdateCheck::classifiesTheVersionFile_data()
     // A tab is not removed: the text then sorts before the stamp.
     QTest::newRow("tab before a later stamp")
         << QByteArray("\t201901010000") << true << UpdateOutcome::UpToDate;
-    QTest::newRow("version number sorts before") << QByteArray("19.1") << true << UpdateOutcome::UpToDate;
-    QTest::newRow("single digit sorts after") << QByteArray("3") << true << UpdateOutcome::NewerOnline;
+    // Only twelve digits are a stamp, whatever their text would sort as.
+    QTest::newRow("version number") << QByteArray("19.1") << true << UpdateOutcome::UpToDate;
+    QTest::newRow("single digit") << QByteArray("3") << true << UpdateOutcome::UpToDate;
+    QTest::newRow("eleven digits") << QByteArray("99999999999") << true << UpdateOutcome::UpToDate;
+    QTest::newRow("thirteen digits") << QByteArray("2019010100000") << true << UpdateOutcome::UpToDate;
+    QTest::newRow("number with a point") << QByteArray("20190101000.") << true << UpdateOutcome::UpToDate;
+    QTest::newRow("digits outside ASCII")
+        << QString(12, QChar(0x0669)).toUtf8() << true << UpdateOutcome::UpToDate;
+    QTest::newRow("highest stamp") << QByteArray("999999999999") << true << UpdateOutcome::NewerOnline;
     QTest::newRow("HTML error page") << QByteArray("<html><body>404 Not Found</body></html>") << true
                                      << UpdateOutcome::UpToDate;
     QTest::newRow("empty body") << QByteArray() << true << UpdateOutcome::Unavailable;
@@ -129,6 +186,40 @@ void TestUpdateCheck::serverThatCannotBeReachedIsUnavailable()
         CheckForUpdate(view, url, 1);
         QCOMPARE(view.Messages().size(), 1);
         QCOMPARE(view.Messages().first().text, Text(TextUpdateServerUnavailable));
+    }
+}
+
+void TestUpdateCheck::redirectsOnlyToWebAddresses_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("http") << "http";
+    QTest::newRow("ftp") << "ftp";
+}
+
+// The version server sends the check on to the substitute receiver's version
+// file, or to an FTP address where a listener notes whether anybody came.
+void TestUpdateCheck::redirectsOnlyToWebAddresses()
+{
+    QFETCH(QString, scheme);
+    SimReceiver sim;
+    QVERIFY(sim.IsRunning());
+    sim->SetVersionFile("999999999999\n");
+    QTcpServer ftp;
+    QVERIFY(ftp.listen(QHostAddress::LocalHost));
+    const QByteArray location = scheme == QLatin1String("http")
+        ? QByteArray::fromStdString(sim->Url()) + "progs-au/vantora_mac.version"
+        : "ftp://127.0.0.1:" + QByteArray::number(ftp.serverPort()) + "/vantora_mac.version";
+    Redirector redirector(location);
+    QVERIFY(redirector.Port() != 0);
+
+    const std::optional<QByteArray> body = FetchVersionFile(
+        QStringLiteral("http://127.0.0.1:%1/progs-au/vantora_mac.version").arg(redirector.Port()), 3);
+
+    if (scheme == QLatin1String("http")) {
+        QCOMPARE(body, std::optional<QByteArray>("999999999999\n"));
+    } else {
+        QCOMPARE(body, std::nullopt);
+        QVERIFY(!ftp.waitForNewConnection(0));
     }
 }
 
