@@ -16,6 +16,8 @@ packages=(
   xdg-utils                    # opening web addresses on Linux
   xvfb xauth xdotool imagemagick  # running and looking at the windows without a desktop
   clang libclang-rt-14-dev     # fuzz targets and sanitizer runtimes
+  desktop-file-utils appstream # checking the installed desktop entry and metainfo
+  dpkg-dev                     # the Debian package's library dependencies (dpkg-shlibdeps)
 )
 
 missing=()
