@@ -25,6 +25,7 @@
 #include <QEvent>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace vantora {
 
@@ -51,7 +52,8 @@ bool Application::Start()
 
     DecodeIcons();
     m_devices.clear();
-    const SettingsContent saved = LoadSettings(m_settingsPath);
+    m_settingsFile = SettingsFile(m_settingsPath);
+    const SettingsContent saved = m_settingsFile.Load();
     m_devices = saved.devices;
 
     QApplication::setFont(ControlFont());
@@ -83,6 +85,15 @@ bool Application::Start()
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Application::Shutdown);
 
     m_main->show();
+    if (m_settingsFile.Unreadable()) {
+        // Shown from the event loop, so that a termination request can still
+        // end the run while the box is open.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_shutDown)
+                SettingsView().ShowMessage(
+                    Text(TextSettingsUnreadable) + QLatin1Char('\n') + m_settingsPath, MessageIcon::Stop);
+        });
+    }
     return true;
 }
 
@@ -91,7 +102,10 @@ void Application::Shutdown()
     if (m_shutDown)
         return;
     m_shutDown = true;
-    SaveSettings(m_settingsPath, CollectSettings(*m_main, *m_deviceList), m_devices);
+    if (const QString reason = SaveSettingsFile(); !reason.isEmpty()) {
+        const QString line = Text(TextSettingsNotSaved) + QLatin1Char(' ') + reason;
+        qWarning("%s", qUtf8Printable(QString(line).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    }
     // The measuring loop ends at once instead of after its pause, and requests
     // still running on other threads end now instead of at their time-out.
     StopMeasuring(nullptr);
@@ -128,11 +142,24 @@ void Application::ConnectSupportActions()
 
 void Application::ConnectDeviceEditing()
 {
-    m_deviceEditor = std::make_unique<DeviceListEditor>(*m_main, *m_deviceList, m_devices, *m_main,
-        [this] { SaveSettings(m_settingsPath, CollectSettings(*m_main, *m_deviceList), m_devices); });
+    m_deviceEditor = std::make_unique<DeviceListEditor>(*m_main, *m_deviceList, m_devices, *m_main, [this] {
+        if (const QString reason = SaveSettingsFile(); !reason.isEmpty())
+            SettingsView().ShowMessage(
+                Text(TextSettingsNotSaved) + QLatin1Char('\n') + reason, MessageIcon::Stop);
+    });
     // A reordered list leaves the tree empty but keeps the bouquets.
     connect(m_deviceEditor.get(), &DeviceListEditor::channelsInvalidated, this,
         [this] { m_channels->ClearChannelTree(); });
+}
+
+QString Application::SaveSettingsFile()
+{
+    return m_settingsFile.Save(CollectSettings(*m_main, *m_deviceList), m_devices);
+}
+
+UserView& Application::SettingsView() const
+{
+    return m_settingsView ? *m_settingsView : *m_main;
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event)

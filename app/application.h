@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/settingsfile.h"
 #include "core/deviceprofile.h"
 #include "receiver/requestcontext.h"
 
@@ -18,6 +19,7 @@ class DeviceListWindow;
 class MainWindow;
 class MeasureLoop;
 class SpeechLoop;
+class UserView;
 class WindowManager;
 
 // The composition root: builds the windows from the settings file, hands the
@@ -41,7 +43,12 @@ public:
 
     // The main window's close request: save the settings, close the windows,
     // then finished(). Also what a termination request of the system does.
+    // Settings that cannot be saved then are reported on standard error.
     void Shutdown();
+
+    // Where the settings file's problems are shown: the main window unless
+    // set before Start().
+    void SetSettingsView(UserView* view) { m_settingsView = view; }
 
     const QString& SettingsPath() const { return m_settingsPath; }
     DeviceList& Devices() { return m_devices; }
@@ -84,7 +91,13 @@ private:
     void ClearBouquets();
     void StartSpeech();
 
+    // Writes the settings file; the empty text when it was written, otherwise why not.
+    QString SaveSettingsFile();
+    UserView& SettingsView() const;
+
     QString m_settingsPath;
+    SettingsFile m_settingsFile;
+    UserView* m_settingsView = nullptr;
     DeviceList m_devices;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<DeviceListWindow> m_deviceList;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 #include <optional>
 
 namespace vantora {
@@ -71,6 +72,32 @@ constexpr std::array<const char*, KeyCount> KeyNames = { "Language", "Timeout", 
 
 using GroupValues = std::array<std::optional<QString>, KeyCount>;
 
+// A receiver group's number without its leading zeros ("0" for zero), or the
+// empty text when the name is not ASCII digits alone. Kept as text, since a
+// hand-edited file may hold numbers of any length.
+QString GroupNumber(const QString& name)
+{
+    if (name.isEmpty())
+        return QString();
+    for (const QChar c : name) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QString();
+    }
+    qsizetype zeros = 0;
+    while (zeros + 1 < name.size() && name[zeros] == QLatin1Char('0'))
+        ++zeros;
+    return name.mid(zeros);
+}
+
+// Orders numbers written without leading zeros by their value.
+struct NumericOrder
+{
+    bool operator()(const QString& a, const QString& b) const
+    {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    }
+};
+
 class Reader
 {
 public:
@@ -79,7 +106,7 @@ public:
     {
         // Without a "Main" group the program starts as with an empty one: the
         // autostart box checked, the shortest time-out.
-        m_content.settings = AppSettings{QStringLiteral("Deutsch"), 3, 3, 0, QString(), 0};
+        m_content.settings = AppSettings { QStringLiteral("Deutsch"), 3, 3, 0, QString(), 0 };
         if (bytes.size() > 2 && bytes.startsWith(Bom)) {
             m_utf8 = true;
             m_pos = 3;
@@ -91,6 +118,18 @@ public:
         while (m_pos < m_bytes.size())
             ReadLine();
         EndGroup();
+        // "Receiver" follows its group to the group's place in the list. A
+        // number that names no group selects no receiver, as it always did;
+        // it must not land on whichever receiver now takes that place.
+        const QString selected = QString::number(m_content.settings.Receiver);
+        int& receiver = m_content.settings.Receiver;
+        if (receiver >= 0 && receiver < qsizetype(m_profiles.size()))
+            receiver = -1;
+        for (auto& [number, profile] : m_profiles) {
+            if (number == selected)
+                receiver = int(m_content.devices.size());
+            m_content.devices.append(std::move(profile));
+        }
         return std::move(m_content);
     }
 
@@ -148,9 +187,10 @@ private:
     {
         EndGroup();
         m_values = {};
+        m_number = GroupNumber(name);
         if (name == QLatin1String("Main"))
             m_group = GroupKind::Main;
-        else if (name == QString::number(m_content.devices.size()))
+        else if (!m_number.isEmpty())
             m_group = GroupKind::Profile;
         else
             m_group = GroupKind::Ignored;
@@ -180,7 +220,7 @@ private:
             p.WebPort = Value(KeyWebPort, "80");
             p.HTTPS = LeadingInteger(Value(KeyHttps, ""));
             p.VlcPort = Value(KeyVlcPort, "8001");
-            m_content.devices.append(std::move(p));
+            m_profiles.try_emplace(m_number, std::move(p));
         }
         m_group = GroupKind::Ignored;
     }
@@ -192,6 +232,8 @@ private:
     bool m_utf8 = false;
     GroupKind m_group = GroupKind::Ignored;
     GroupValues m_values;
+    QString m_number; // of the current group, when it is a receiver
+    std::map<QString, DeviceProfile, NumericOrder> m_profiles;
     SettingsContent m_content;
 };
 
@@ -212,6 +254,69 @@ void AppendKey(QByteArray& out, const char* key, const QByteArray& value)
     out += '\n';
 }
 
+// The bytes of the file at `path`: empty when there is no such file, nullopt
+// when there is one that cannot be read (no permission, a folder in its
+// place, a read error).
+std::optional<QByteArray> ReadExisting(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QFileInfo::exists(path) ? std::nullopt : std::optional(QByteArray());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+// Replaces the file at `path` with `bytes` all at once, readable by its owner
+// only. False with the reason when it could not.
+bool WriteOwnerOnly(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    const auto fail = [&file, reason] {
+        if (reason)
+            *reason = file.errorString();
+        file.cancelWriting();
+        return false;
+    };
+    // Unbuffered, so that a short write (full disk, size limit) shows here
+    // instead of being lost in a buffered flush that still commits.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(bytes) != bytes.size())
+        return fail();
+    if (!file.commit()) {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Copies the file at `path`, when there is one, to "<path>.bak".
+void KeepBackup(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return;
+    const QString backup = path + QLatin1String(".bak");
+    QFile previous(path);
+    QString reason;
+    if (!previous.open(QIODevice::ReadOnly)) {
+        reason = previous.errorString();
+    } else {
+        const QByteArray bytes = previous.readAll();
+        if (previous.error() != QFileDevice::NoError)
+            reason = previous.errorString();
+        else
+            WriteOwnerOnly(backup, bytes, &reason);
+    }
+    if (!reason.isEmpty())
+        qWarning("Vantora: the previous settings could not be kept as %s: %s", qUtf8Printable(backup),
+            qUtf8Printable(reason));
+}
+
 } // namespace
 
 SettingsContent ParseSettings(const QByteArray& bytes)
@@ -230,7 +335,7 @@ QByteArray FormatSettings(const AppSettings& settings, const DeviceList& devices
     AppendKey(out, "SpeakAuto", settings.SpeakAuto != 0 ? "1" : "0");
     AppendKey(out, "SpeakTime", QByteArray::number(settings.SpeakTime));
     AppendKey(out, "VLC-Path", OneLine(settings.VlcPath));
-    if (devices.isEmpty() || devices.first().Name.isEmpty())
+    if (devices.isEmpty())
         return out;
     AppendKey(out, "Receiver", QByteArray::number(settings.Receiver));
     for (qsizetype i = 0; i < devices.size(); ++i) {
@@ -260,29 +365,37 @@ QString ResolveSettingsPath(const QString& programDir, const QString& userConfig
 
 SettingsContent LoadSettings(const QString& path)
 {
-    QFile file(path);
-    SettingsContent content = ParseSettings(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    return SettingsFile(path).Load();
+}
+
+bool SaveSettings(
+    const QString& path, const AppSettings& settings, const DeviceList& devices, QString* reason)
+{
+    return WriteOwnerOnly(path, FormatSettings(settings, devices), reason);
+}
+
+SettingsContent SettingsFile::Load()
+{
+    const std::optional<QByteArray> bytes = ReadExisting(m_path);
+    m_unreadable = !bytes;
+    SettingsContent content = ParseSettings(bytes.value_or(QByteArray()));
     if (!IsKnownLanguage(content.settings.Language))
         content.settings.Language = QStringLiteral("Deutsch");
     LoadTexts(content.settings.Language);
     return content;
 }
 
-bool SaveSettings(const QString& path, const AppSettings& settings, const DeviceList& devices)
+QString SettingsFile::Save(const AppSettings& settings, const DeviceList& devices)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    // Unbuffered, so that a short write (full disk, size limit) shows here
-    // instead of being lost in a buffered flush that still commits.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = FormatSettings(settings, devices);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    if (m_unreadable)
+        return Text(TextSettingsUnreadable) + QLatin1Char('\n') + m_path;
+    if (!m_saved)
+        KeepBackup(m_path);
+    QString reason;
+    if (!SaveSettings(m_path, settings, devices, &reason))
+        return reason;
+    m_saved = true;
+    return QString();
 }
 
 } // namespace vantora

@@ -21,12 +21,16 @@ struct SettingsContent
 
 // Reads the INI text of the settings file. Accepts anything: what the syntax
 // does not allow is skipped. Language is taken as written; see LoadSettings.
+// Every group named by ASCII digits alone is a receiver, taken in the order of
+// the numbers' values ("007" is 7, after "3"); of two groups with the same
+// value the first one counts. "Receiver" names a group number and comes back
+// as that receiver's place in the list.
 SettingsContent ParseSettings(const QByteArray& bytes);
 
 // The exact bytes the settings file is written with: UTF-8 with the byte-order
 // mark on a line of its own, " = " between key and value, LF line ends, no
-// blank lines. Profiles and "Receiver" are written only when the first
-// receiver has a name.
+// blank lines. "Receiver" and the receivers, numbered from 0, are written
+// whenever there is at least one receiver.
 QByteArray FormatSettings(const AppSettings& settings, const DeviceList& devices);
 
 // Where the settings file lives: beside the executable when that folder can be
@@ -41,7 +45,38 @@ SettingsContent LoadSettings(const QString& path);
 
 // Writes the whole file at `path`. The old file is replaced only once the new
 // one is completely on disk, and the file is readable by its owner only, since
-// it holds receiver passwords. False when nothing could be written.
-bool SaveSettings(const QString& path, const AppSettings& settings, const DeviceList& devices);
+// it holds receiver passwords. False when nothing could be written; `reason`
+// then says why.
+bool SaveSettings(
+    const QString& path, const AppSettings& settings, const DeviceList& devices, QString* reason = nullptr);
+
+// The settings file of one run. A file that exists but cannot be read is
+// never written over in that run: it may hold receivers the program could not
+// see. The run's first save keeps the file found before it as "<file>.bak".
+class SettingsFile
+{
+public:
+    SettingsFile() = default;
+    explicit SettingsFile(QString path)
+        : m_path(std::move(path))
+    { }
+
+    const QString& Path() const { return m_path; }
+
+    // As LoadSettings; also notes whether the file could be read.
+    SettingsContent Load();
+    // The file exists but Load could not read it.
+    bool Unreadable() const { return m_unreadable; }
+
+    // Writes the file; the empty text when it was written, otherwise why not.
+    // A backup that cannot be made is reported on standard error and does not
+    // stop the save: the settings themselves matter more than the old copy.
+    QString Save(const AppSettings& settings, const DeviceList& devices);
+
+private:
+    QString m_path;
+    bool m_unreadable = false;
+    bool m_saved = false;
+};
 
 } // namespace vantora

@@ -10,8 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const SettingsContent content = ParseSettings(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     const QByteArray written = FormatSettings(content.settings, content.devices);
     const SettingsContent again = ParseSettings(written);
-    const bool profiles = !content.devices.isEmpty() && !content.devices.first().Name.isEmpty();
-    if (again.devices.size() != (profiles ? content.devices.size() : 0))
+    if (again.devices.size() != content.devices.size())
         std::abort();
     if (FormatSettings(again.settings, again.devices) != FormatSettings(again.settings, again.devices))
         std::abort();

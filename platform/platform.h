@@ -51,8 +51,9 @@ QString VlcSearchFilter();
 QString DisplayProblem();
 
 // Arranges that `onTerminate` runs on the UI thread when the session or the
-// system asks the program to end (SIGTERM, SIGHUP on Linux). On systems where
-// such requests are refused by design this does nothing.
+// system asks the program to end, or the user in the terminal that started it
+// (SIGTERM, SIGHUP, SIGINT on Linux). On systems where such requests are
+// refused by design this does nothing.
 void InstallTerminationHandler(QObject* context, std::function<void()> onTerminate);
 
 // True where the desktop's own quit request (application menu, Dock) must not

@@ -82,6 +82,15 @@ void InstallTerminationHandler(QObject* context, std::function<void()> onTermina
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
+    // Ctrl+C in the terminal: saved like SIGTERM. A second Ctrl+C, should the
+    // program hang, ends it at once. A program started with SIGINT ignored
+    // (in the background of a script) keeps ignoring it.
+    struct sigaction interrupt = {};
+    if (::sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler != SIG_IGN) {
+        interrupt = action;
+        interrupt.sa_flags |= SA_RESETHAND;
+        ::sigaction(SIGINT, &interrupt, nullptr);
+    }
 }
 
 bool IgnoresSystemQuitRequests()

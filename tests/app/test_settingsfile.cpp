@@ -2,8 +2,11 @@
 #include "core/appinfo.h"
 #include "i18n/texts.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,11 +78,11 @@ class TestSettingsFile final : public QObject
 
 private slots:
     void writesTheExactLayout();
-    void withoutNamedFirstReceiverWritesOnlyMainKeys();
+    void emptyListWritesOnlyMainKeys();
     void readingSyntax_data();
     void readingSyntax();
-    void profileGroupsMustBeNumberedInOrder_data();
-    void profileGroupsMustBeNumberedInOrder();
+    void profileGroupsAreReadInNumericOrder_data();
+    void profileGroupsAreReadInNumericOrder();
     void latin1WithCrLfIsWrittenBackAsUtf8();
     void savedLanguageChoosesTheTexts_data();
     void savedLanguageChoosesTheTexts();
@@ -88,6 +91,9 @@ private slots:
     void hostileFilesAreReadWithoutHarm();
     void saveIsOwnerOnlyAndLeavesNoTemporaryFile();
     void failedSaveKeepsTheOldFile();
+    void firstSaveOfARunKeepsThePreviousFile();
+    void backupThatCannotBeMadeDoesNotStopTheSave();
+    void fileThatCannotBeReadIsNeverWritten();
     void programDirRules_data();
     void programDirRules();
     void settingsPathFallsBackWhenProgramDirIsReadOnly();
@@ -107,15 +113,12 @@ void TestSettingsFile::writesTheExactLayout()
     QCOMPARE(ReadFile(path), expected);
 }
 
-void TestSettingsFile::withoutNamedFirstReceiverWritesOnlyMainKeys()
+void TestSettingsFile::emptyListWritesOnlyMainKeys()
 {
     const AppSettings settings { QStringLiteral("Deutsch"), 20, 0, 10, QString(), 2 };
     const QByteArray mainOnly = "\xEF\xBB\xBF\n[Main]\nLanguage = Deutsch\nTimeout = 20\nSpeakAuto = 0\n"
                                 "SpeakTime = 10\nVLC-Path = \n";
     QCOMPARE(FormatSettings(settings, {}), mainOnly);
-    DeviceProfile unnamed;
-    unnamed.Address = QStringLiteral("192.0.2.1");
-    QCOMPARE(FormatSettings(settings, { unnamed }), mainOnly);
 
     // A checked autostart box of any value is written as 1; a value cannot
     // break out of its line.
@@ -184,28 +187,56 @@ void TestSettingsFile::readingSyntax()
     QCOMPARE(DescribeDevices(content.devices), devices);
 }
 
-void TestSettingsFile::profileGroupsMustBeNumberedInOrder_data()
+void TestSettingsFile::profileGroupsAreReadInNumericOrder_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("0 2 1") << QByteArray("[0]\nName=a\n[2]\nName=c\n[1]\nName=b\n")
-                           << QStringList { QStringLiteral("a"), QStringLiteral("b") };
-    QTest::newRow("1 before 0") << QByteArray("[1]\nName=b\n[0]\nName=a\n")
-                                << QStringList { QStringLiteral("a") };
-    QTest::newRow("0 repeated") << QByteArray("[0]\nName=a\n[0]\nName=x\n[1]\nName=b\n")
-                                << QStringList { QStringLiteral("a"), QStringLiteral("b") };
-    QTest::newRow("leading zero is another name")
-        << QByteArray("[0]\nName=a\n[01]\nName=b\n") << QStringList { QStringLiteral("a") };
+    QTest::addColumn<int>("receiver"); // place in the list of the receiver "Receiver" names
+
+    QTest::newRow("0 5 2: receiver 5 is the third")
+        << QByteArray("[Main]\nReceiver = 5\n[0]\nName=a\n[5]\nName=c\n[2]\nName=b\n")
+        << QStringList { "a", "b", "c" } << 2;
+    QTest::newRow("groups before Main, 1 before 0")
+        << QByteArray("[1]\nName=b\n[0]\nName=a\n[Main]\nReceiver = 0\n") << QStringList { "a", "b" } << 0;
+    QTest::newRow("the first of equal numbers counts")
+        << QByteArray("[Main]\nReceiver = 1\n[1]\nName=b\n[0]\nName=a\n[01]\nName=x\n[00]\nName=y\n")
+        << QStringList { "a", "b" } << 1;
+    QTest::newRow("leading zeros: 007 is 7")
+        << QByteArray("[Main]\nReceiver = 7\n[007]\nName=g\n[3]\nName=c\n") << QStringList { "c", "g" } << 1;
+    QTest::newRow("numbers of any length") << QByteArray(
+        "[Main]\nReceiver = 1\n[100000000000000000000]\nName=c\n[99999999999999999999]\nName=b\n"
+        "[1]\nName=a\n[18446744073709551617]\nName=u\n")
+                                           << QStringList { "a", "u", "b", "c" } << 0;
+    QTest::newRow("only ASCII digits make a number")
+        << QByteArray("\xEF\xBB\xBF\n[Main]\nReceiver = 1\n[-1]\nName=m\n[+1]\nName=p\n[ 1]\nName=s\n"
+                      "[1 ]\nName=t\n[1a]\nName=x\n[]\nName=e\n[\xD9\xA1]\nName=arabic\n[1]\nName=one\n")
+        << QStringList { "one" } << 0;
+    QTest::newRow("nameless first receiver")
+        << QByteArray("[Main]\nReceiver = 1\n[0]\nAddress = 192.0.2.1\n[1]\nName=b\n")
+        << QStringList { "", "b" } << 1;
+    QTest::newRow("Receiver naming no group selects none")
+        << QByteArray("[Main]\nReceiver = 1\n[0]\nName=a\n[2]\nName=c\n") << QStringList { "a", "c" } << -1;
 }
 
-void TestSettingsFile::profileGroupsMustBeNumberedInOrder()
+void TestSettingsFile::profileGroupsAreReadInNumericOrder()
 {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, names);
+    QFETCH(int, receiver);
+    const SettingsContent content = ParseSettings(file);
     QStringList got;
-    for (const DeviceProfile& p : ParseSettings(file).devices)
+    for (const DeviceProfile& p : content.devices)
         got << p.Name;
     QCOMPARE(got, names);
+    QCOMPARE(content.settings.Receiver, receiver);
+
+    // Written back numbered 0, 1, 2, ..., every receiver and the selection kept.
+    const QByteArray written = FormatSettings(content.settings, content.devices);
+    for (int i = 0; i < names.size(); ++i)
+        QVERIFY(written.contains("\n[" + QByteArray::number(i) + "]\nName = " + names[i].toUtf8() + '\n'));
+    const SettingsContent again = ParseSettings(written);
+    QCOMPARE(again.devices, content.devices);
+    QCOMPARE(again.settings.Receiver, receiver);
 }
 
 void TestSettingsFile::latin1WithCrLfIsWrittenBackAsUtf8()
@@ -288,8 +319,7 @@ void TestSettingsFile::hostileFilesAreReadWithoutHarm()
     const QByteArray written = FormatSettings(content.settings, content.devices);
     QVERIFY(written.startsWith("\xEF\xBB\xBF\n[Main]\nLanguage = "));
     const SettingsContent again = ParseSettings(written);
-    const bool profilesWritten = !content.devices.isEmpty() && !content.devices.first().Name.isEmpty();
-    QCOMPARE(again.devices.size(), profilesWritten ? content.devices.size() : 0);
+    QCOMPARE(again.devices, content.devices);
 }
 
 void TestSettingsFile::saveIsOwnerOnlyAndLeavesNoTemporaryFile()
@@ -320,12 +350,86 @@ void TestSettingsFile::failedSaveKeepsTheOldFile()
     limit.rlim_cur = 16;
     setrlimit(RLIMIT_FSIZE, &limit);
     const SettingsContent golden = GoldenContent();
-    const bool ok = SaveSettings(path, golden.settings, golden.devices);
+    QString reason;
+    const bool ok = SaveSettings(path, golden.settings, golden.devices, &reason);
     setrlimit(RLIMIT_FSIZE, &saved);
 
     QVERIFY(!ok);
+    QVERIFY(!reason.isEmpty());
     QCOMPARE(ReadFile(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("Vantora.ini") });
+}
+
+void TestSettingsFile::firstSaveOfARunKeepsThePreviousFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Vantora.ini"));
+    const QString backup = path + QStringLiteral(".bak");
+    const SettingsContent golden = GoldenContent();
+
+    // Without a previous file there is nothing to keep.
+    SettingsFile fresh(path);
+    fresh.Load();
+    QCOMPARE(fresh.Save(golden.settings, {}), QString());
+    QVERIFY(!QFile::exists(backup));
+
+    WriteFile(path, "old");
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+    SettingsFile run(path);
+    run.Load();
+    QCOMPARE(run.Save(golden.settings, {}), QString());
+    QCOMPARE(ReadFile(backup), QByteArray("old"));
+    QCOMPARE(QFile::permissions(backup) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(run.Save(golden.settings, golden.devices), QString());
+    QCOMPARE(ReadFile(backup), QByteArray("old"));
+
+    // The next run keeps what the last one wrote.
+    SettingsFile next(path);
+    next.Load();
+    QCOMPARE(next.Save(golden.settings, {}), QString());
+    QCOMPARE(ReadFile(backup), FormatSettings(golden.settings, golden.devices));
+}
+
+void TestSettingsFile::backupThatCannotBeMadeDoesNotStopTheSave()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Vantora.ini"));
+    WriteFile(path, "old");
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Vantora.ini.bak")));
+    SettingsFile file(path);
+    file.Load();
+    const SettingsContent golden = GoldenContent();
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral(
+            "^Vantora: the previous settings could not be kept as .*/Vantora\\.ini\\.bak: .+")));
+    QCOMPARE(file.Save(golden.settings, golden.devices), QString());
+    QCOMPARE(ReadFile(path), FormatSettings(golden.settings, golden.devices));
+}
+
+// A folder stands in for a file the program may not read: the tests may run
+// as root, who reads any file whatever its permissions.
+void TestSettingsFile::fileThatCannotBeReadIsNeverWritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Vantora.ini"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Vantora.ini")));
+    LoadTexts(QStringLiteral("English"));
+    SettingsFile file(path);
+    const SettingsContent content = file.Load();
+    QVERIFY(file.Unreadable());
+    QVERIFY(content.devices.isEmpty());
+    const SettingsContent golden = GoldenContent();
+    QCOMPARE(file.Save(golden.settings, golden.devices), Text(TextSettingsUnreadable) + u'\n' + path);
+    QVERIFY(QFileInfo(path).isDir());
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "Vantora.ini" });
+
+    // A file that is merely absent is written.
+    SettingsFile absent(dir.filePath(QStringLiteral("other.ini")));
+    absent.Load();
+    QVERIFY(!absent.Unreadable());
+    QCOMPARE(absent.Save(golden.settings, golden.devices), QString());
 }
 
 void TestSettingsFile::programDirRules_data()

@@ -1,11 +1,17 @@
 #include "app/application.h"
 #include "app/settingsfile.h"
 #include "i18n/texts.h"
+#include "tests/common/fakeview.h"
+#include "ui/controls.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
+#include "ui/windowmanager.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,15 +54,24 @@ class TestStartup final : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void endingTheRunRewritesTheSettings_data();
     void endingTheRunRewritesTheSettings();
     void otherWindowsDoNotEndTheRun();
+    void settingsThatCannotBeSavedAreReported_data();
+    void settingsThatCannotBeSavedAreReported();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
 };
+
+void TestStartup::initTestCase()
+{
+    // As when started from a terminal, whatever started the tests.
+    std::signal(SIGINT, SIG_DFL);
+}
 
 void TestStartup::init()
 {
@@ -73,6 +88,7 @@ void TestStartup::endingTheRunRewritesTheSettings_data()
     QTest::newRow("close button") << QStringLiteral("close");
     QTest::newRow("Escape") << QStringLiteral("escape");
     QTest::newRow("termination signal") << QStringLiteral("sigterm");
+    QTest::newRow("Ctrl+C in the terminal") << QStringLiteral("sigint");
 }
 
 void TestStartup::endingTheRunRewritesTheSettings()
@@ -93,10 +109,11 @@ void TestStartup::endingTheRunRewritesTheSettings()
         QVERIFY(QTest::qWaitForWindowActive(app.Main()));
         QTest::keyClick(app.Main(), Qt::Key_Escape);
     } else {
-        std::raise(SIGTERM);
+        std::raise(how == QLatin1String("sigint") ? SIGINT : SIGTERM);
     }
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(ReadFile(m_path), ExpectedFile());
+    QCOMPARE(ReadFile(m_path + QStringLiteral(".bak")), StartFile);
     QVERIFY(!app.Main()->isVisible());
 }
 
@@ -116,6 +133,69 @@ void TestStartup::otherWindowsDoNotEndTheRun()
     QVERIFY(!devices->isVisible());
     QCOMPARE(finished.count(), 0);
     QCOMPARE(ReadFile(m_path), StartFile);
+}
+
+void TestStartup::settingsThatCannotBeSavedAreReported_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<bool>("unreadable");
+    // Folders and files in the way instead of permission bits: the tests may
+    // run as root, who reads and writes any file.
+    QTest::newRow("folder where the file should be") << QStringLiteral("folder") << true;
+    QTest::newRow("folder put in place while running") << QStringLiteral("folder later") << false;
+    QTest::newRow("file where its folder should be") << QStringLiteral("file as folder") << false;
+}
+
+void TestStartup::settingsThatCannotBeSavedAreReported()
+{
+    QFETCH(QString, place);
+    QFETCH(bool, unreadable);
+    const auto putFolderInPlace = [this] { QVERIFY(QFile::remove(m_path) && QDir().mkdir(m_path)); };
+    QString path = m_path;
+    if (place == QLatin1String("folder"))
+        putFolderInPlace();
+    else if (place == QLatin1String("file as folder"))
+        path = m_path + QStringLiteral("/Vantora.ini");
+
+    testing::FakeView view;
+    Application app(path);
+    app.SetSettingsView(&view);
+    QVERIFY(app.Start());
+    if (place == QLatin1String("folder later"))
+        putFolderInPlace();
+    const QString unreadableText = Text(TextSettingsUnreadable) + u'\n' + path;
+    if (unreadable) {
+        QTRY_COMPARE(view.Messages().size(), 1);
+        QCOMPARE(view.Messages().first().text, unreadableText);
+        QCOMPARE(view.Messages().first().icon, MessageIcon::Stop);
+    }
+
+    // "Save" in the device list window says why it saved nothing.
+    DeviceListWindow* window = app.DeviceListWin();
+    app.Windows()->ShowDeviceListWindow();
+    window->NameField()->setText(QStringLiteral("Dish"));
+    window->AddressField()->setText(QStringLiteral("192.0.2.9"));
+    QTest::mouseClick(FindControl(window, 9), Qt::LeftButton); // Add
+    window->SelectRow(int(app.Devices().size()) - 1);
+    QTest::mouseClick(FindControl(window, 16), Qt::LeftButton); // Save
+    QCOMPARE(view.Messages().size(), unreadable ? 2 : 1);
+    const testing::FakeView::Message saveMessage = view.Messages().last();
+    const QString notSaved = Text(TextSettingsNotSaved) + u'\n';
+    QVERIFY2(saveMessage.text.startsWith(notSaved) && saveMessage.text.size() > notSaved.size(),
+        qPrintable(saveMessage.text));
+    if (unreadable)
+        QCOMPARE(saveMessage.text, notSaved + unreadableText);
+    QCOMPARE(saveMessage.icon, MessageIcon::Stop);
+
+    // The end of the run says the same on one line of standard error.
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QString(saveMessage.text).replace(u'\n', u' ')));
+    app.Shutdown();
+    QCOMPARE(view.Messages().size(), unreadable ? 2 : 1);
+    if (place == QLatin1String("file as folder"))
+        QCOMPARE(ReadFile(m_path), StartFile);
+    else
+        QVERIFY(QFileInfo(m_path).isDir());
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".bak")));
 }
 
 QTEST_MAIN(TestStartup)
