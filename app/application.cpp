@@ -110,6 +110,8 @@ void Application::Shutdown()
     // still running on other threads end now instead of at their time-out.
     StopMeasuring(nullptr);
     CancelAllTransfers();
+    // The speech program would go on speaking after the program has ended.
+    m_speech->Close();
     m_deviceList->hide();
     m_main->hide();
     emit finished();

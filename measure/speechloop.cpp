@@ -11,13 +11,9 @@ namespace {
 
 constexpr int MinPauseSeconds = 3;
 constexpr int MaxPauseSeconds = 10;
-
-void Speak(const QString& text)
-{
-    // A missing speech program is no error: the loop goes on with its pauses.
-    if (const auto command = platform::SpeechCommand(text))
-        platform::StartDetached(*command);
-}
+// Far longer than a spoken value or the greeting takes; a speech program still
+// speaking then hangs, on a busy sound device for instance.
+constexpr std::chrono::seconds UtteranceLimit { 5 };
 
 } // namespace
 
@@ -35,15 +31,24 @@ std::chrono::milliseconds SpeechPause(int seconds)
 
 SpeechLoop::SpeechLoop(PauseFunction pause)
     : m_pause(std::move(pause))
+    , m_utteranceLimit(UtteranceLimit)
 { }
 
 SpeechLoop::~SpeechLoop()
 {
-    m_quit.store(true);
-    WakeLoopPauses();
+    Close();
     const std::lock_guard lock(m_threadMutex);
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void SpeechLoop::Close()
+{
+    m_quit.store(true);
+    WakeLoopPauses();
+    const std::lock_guard lock(m_utteranceMutex);
+    if (m_utterance)
+        m_utterance->End();
 }
 
 bool SpeechLoop::Start()
@@ -62,23 +67,42 @@ bool SpeechLoop::Start()
 
 bool SpeechLoop::Ending() const
 {
-    return m_quit.load() || Shared().MeasureStop.load() != 0 || Shared().SpeechMuted.load() != 0;
+    return Silenced() || Shared().MeasureStop.load() != 0;
+}
+
+bool SpeechLoop::Silenced() const
+{
+    return m_quit.load() || Shared().SpeechMuted.load() != 0;
+}
+
+bool SpeechLoop::Greets() const
+{
+    // Neither measuring nor a value on the bar: the user only wants to hear
+    // that the speech works.
+    return !m_snapshot.ButtonShowsStop.load() && m_snapshot.SnrBarValue.load() == 0;
 }
 
 void SpeechLoop::Run()
 {
-    // Neither measuring nor a value on the bar: the user only wants to hear
-    // that the speech works.
-    if (!m_snapshot.ButtonShowsStop.load() && m_snapshot.SnrBarValue.load() == 0) {
-        Speak(SpeechGreeting());
-        Shared().SpeechRunning.store(0);
-        return;
+    if (Greets()) {
+        // Stop does not end the greeting: nothing is measured anyway.
+        const Condition silenced = [this] { return Silenced(); };
+        Say(SpeechGreeting(), silenced);
+        // The loop, and with it the start guard, lasts as long as the
+        // greeting, so that a "Speak" meanwhile starts no second voice.
+        FinishUtterance(silenced);
+        if (Greets()) {
+            Shared().SpeechRunning.store(0);
+            return;
+        }
     }
+    const Condition ending = [this] { return Ending(); };
     for (;;) {
         while (!Ending()) {
-            Speak(QString::number(Shared().SnrPercent.load()));
+            Say(QString::number(std::clamp(Shared().SnrPercent.load(), 0, 100)), ending);
             Pause(SpeechPause(m_snapshot.PauseSeconds.load()));
         }
+        FinishUtterance([] { return true; });
         Shared().SpeechRunning.store(0);
         // A "Speak" that came while this loop was ending found the guard
         // still taken and started nothing; speak on in its place.
@@ -86,6 +110,39 @@ void SpeechLoop::Run()
         if (Ending() || !Shared().SpeechRunning.compare_exchange_strong(idle, 1))
             return;
     }
+}
+
+void SpeechLoop::Say(const QString& text, const Condition& stop)
+{
+    // A missing speech program is no error: the loop goes on with its pauses.
+    const auto command = platform::SpeechCommand(text);
+    if (!command)
+        return;
+    FinishUtterance(stop);
+    const std::lock_guard lock(m_utteranceMutex);
+    // Checked under the lock that Close takes: after Close nothing starts.
+    if (stop())
+        return;
+    m_utterance = platform::StartAttached(*command, [] { WakeLoopPauses(); });
+}
+
+void SpeechLoop::FinishUtterance(const Condition& stop)
+{
+    std::shared_ptr<platform::RunningProcess> utterance;
+    {
+        const std::lock_guard lock(m_utteranceMutex);
+        utterance = m_utterance;
+    }
+    if (!utterance)
+        return;
+    // The utterance's end wakes this pause, as do Mute, Stop and Close.
+    PauseUntil(m_utteranceLimit, [&] { return stop() || utterance->Wait(std::chrono::milliseconds(0)); });
+    {
+        const std::lock_guard lock(m_utteranceMutex);
+        m_utterance.reset();
+    }
+    // The last handle goes here: a program still speaking is ended, and waited
+    // for, before another one starts.
 }
 
 void SpeechLoop::Pause(std::chrono::milliseconds pause)

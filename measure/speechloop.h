@@ -5,8 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+
+namespace vantora::platform {
+class RunningProcess;
+} // namespace vantora::platform
 
 namespace vantora {
 
@@ -29,11 +34,16 @@ QString SpeechGreeting();
 // kept to 3 to 10 s whatever the box or the settings file held.
 std::chrono::milliseconds SpeechPause(int seconds);
 
-// The spoken signal: a thread that speaks the SNR percentage through the
-// system's speech command, pause after pause, until MeasureStop or
-// SpeechMuted is set. Switched on while nothing is measured, it speaks a
-// greeting once instead. Shared().SpeechRunning is its start guard: at most
-// one loop speaks in the whole process.
+// The spoken signal: a thread that speaks the SNR percentage (0 to 100)
+// through the system's speech command, pause after pause, until MeasureStop
+// or SpeechMuted is set. Switched on while nothing is measured, it speaks a
+// greeting once instead, and goes on with the values should measuring start
+// meanwhile. Shared().SpeechRunning is its start guard: at most one loop
+// speaks in the whole process.
+//
+// One voice at a time: a value due while the previous one still speaks waits
+// for it, at most the utterance limit, and ends it then. Mute and Stop end the
+// utterance in progress as well as the loop.
 //
 // Owned by the UI thread; the destructor ends a running loop at once (also in
 // the middle of a pause) and waits for its thread.
@@ -55,22 +65,42 @@ public:
     // Replaces the pause (empty: the real one). Only while no loop of this
     // object runs.
     void SetPauseFunction(PauseFunction pause) { m_pause = std::move(pause); }
+    // How long a due value waits for the previous utterance, and the greeting
+    // is let speak. Only while no loop of this object runs.
+    void SetUtteranceLimit(std::chrono::milliseconds limit) { m_utteranceLimit = limit; }
 
     // Starts a loop on a new thread. False, with nothing changed, when a loop
     // already speaks: that one goes on. The caller clears SpeechMuted first.
     bool Start();
 
-    // True once the running loop is to stop speaking (MeasureStop, SpeechMuted
-    // or the destructor).
+    // True once the running loop is to stop speaking (MeasureStop, SpeechMuted,
+    // Close or the destructor).
     bool Ending() const;
 
+    // For the program's end: ends the running loop and the utterance in
+    // progress, and no loop of this object speaks again. Does not wait.
+    void Close();
+
 private:
+    using Condition = std::function<bool()>;
+
     void Run();
     void Pause(std::chrono::milliseconds pause);
+    bool Greets() const;
+    // Mute or Close: not even the greeting goes on.
+    bool Silenced() const;
+    // Speaks `text` once the previous utterance is over, unless `stop` holds.
+    void Say(const QString& text, const Condition& stop);
+    // Lets the utterance in progress speak until it is over, `stop` holds or
+    // the utterance limit has passed; then it is ended and let go.
+    void FinishUtterance(const Condition& stop);
 
     SpeechSnapshot m_snapshot;
     PauseFunction m_pause;
+    std::chrono::milliseconds m_utteranceLimit;
     std::atomic<bool> m_quit { false };
+    std::mutex m_utteranceMutex;
+    std::shared_ptr<platform::RunningProcess> m_utterance;
     std::mutex m_threadMutex;
     std::thread m_thread;
 };

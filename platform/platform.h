@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QObject;
@@ -19,21 +21,44 @@ struct Command
     friend bool operator==(const Command&, const Command&) = default;
 };
 
-// Starts commands detached, never waiting for them. Tests install a recorder.
+// A started program with a handle kept on it. Every member may be called from
+// any thread, also while another thread waits.
+class RunningProcess
+{
+public:
+    // Ends the program if it still runs and waits until it has.
+    virtual ~RunningProcess() = default;
+    // Waits at most `limit` (zero: not at all); true once the program has ended.
+    virtual bool Wait(std::chrono::milliseconds limit) = 0;
+    // Asks the program to end now; returns at once. Nothing once it has ended.
+    virtual void End() = 0;
+};
+
+// Starts commands. Tests install a recorder.
 class ProcessStarter
 {
 public:
     virtual ~ProcessStarter() = default;
+    // Starts the command detached, never waiting for it.
     virtual bool Start(const Command& command) = 0;
+    // Starts the command with a handle on it; `onEnded`, when given, runs on a
+    // thread of its own once the program has ended. nullptr when it could not
+    // start. By default the command goes to Start and the handle is on a
+    // program that has already ended.
+    virtual std::unique_ptr<RunningProcess> StartAttached(
+        const Command& command, std::function<void()> onEnded);
 };
 
 // Replaces the process starter (nullptr restores the real one).
 void SetProcessStarter(ProcessStarter* starter);
 // Starts the command through the current starter; false when it could not start.
 bool StartDetached(const Command& command);
+// Starts the command through the current starter with a handle on it; nullptr
+// when it could not start.
+std::unique_ptr<RunningProcess> StartAttached(const Command& command, std::function<void()> onEnded = {});
 
-// The command that speaks `text` aloud, the text split at blanks into
-// arguments; nullopt when the system has no speech program.
+// The command that speaks `text` aloud, nothing of the text taken for an
+// option; nullopt when the system has no speech program.
 std::optional<Command> SpeechCommand(const QString& text);
 
 // The command that hands a web address to the desktop's default application.

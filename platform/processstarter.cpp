@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/processspawn.h"
 
 #include <QProcess>
 
@@ -7,6 +8,14 @@
 namespace vantora::platform {
 
 namespace {
+
+// The handle of a program that has ended before anyone asked.
+class EndedProcess final : public RunningProcess
+{
+public:
+    bool Wait(std::chrono::milliseconds) override { return true; }
+    void End() override { }
+};
 
 class RealProcessStarter final : public ProcessStarter
 {
@@ -17,12 +26,26 @@ public:
             return false;
         return QProcess::startDetached(command.program, command.arguments);
     }
+    std::unique_ptr<RunningProcess> StartAttached(
+        const Command& command, std::function<void()> onEnded) override
+    {
+        if (command.program.isEmpty())
+            return nullptr;
+        return SpawnProcess(command, std::move(onEnded));
+    }
 };
 
 RealProcessStarter g_realStarter;
 std::atomic<ProcessStarter*> g_starter { &g_realStarter };
 
 } // namespace
+
+std::unique_ptr<RunningProcess> ProcessStarter::StartAttached(const Command& command, std::function<void()>)
+{
+    if (!Start(command))
+        return nullptr;
+    return std::make_unique<EndedProcess>();
+}
 
 void SetProcessStarter(ProcessStarter* starter)
 {
@@ -32,6 +55,11 @@ void SetProcessStarter(ProcessStarter* starter)
 bool StartDetached(const Command& command)
 {
     return g_starter.load()->Start(command);
+}
+
+std::unique_ptr<RunningProcess> StartAttached(const Command& command, std::function<void()> onEnded)
+{
+    return g_starter.load()->StartAttached(command, std::move(onEnded));
 }
 
 } // namespace vantora::platform

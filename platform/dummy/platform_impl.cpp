@@ -1,7 +1,13 @@
 #include "platform/platform.h"
+#include "platform/processspawn.h"
 
 // For systems without a port: everything builds, nothing outside is started.
 namespace vantora::platform {
+
+std::unique_ptr<RunningProcess> SpawnProcess(const Command&, std::function<void()>)
+{
+    return nullptr;
+}
 
 std::optional<Command> SpeechCommand(const QString&)
 {

@@ -19,7 +19,9 @@ std::optional<Command> SpeechCommand(const QString& text)
         program = QStandardPaths::findExecutable(QStringLiteral("spd-say"));
     if (program.isEmpty())
         return std::nullopt;
-    return Command { program, text.split(QLatin1Char(' '), Qt::SkipEmptyParts) };
+    // The whole text as one argument: espeak-ng speaks only its first text
+    // argument. After "--", nothing in it is taken for an option.
+    return Command { program, { QStringLiteral("--"), text } };
 }
 
 Command OpenUrlCommand(const QString& url)

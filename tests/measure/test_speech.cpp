@@ -2,6 +2,7 @@
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
 #include "measure/speechloop.h"
+#include "receiver/curltransfer.h"
 #include "simfixture.h"
 #include "simpages.h"
 #include "tests/common/fakeview.h"
@@ -21,8 +22,8 @@
 using namespace vantora;
 using namespace std::chrono_literals;
 using vantora::testing::PauseGate;
-using vantora::testing::RecordingStarter;
 using vantora::testing::SimReceiver;
+using vantora::testing::SpeechRecorder;
 
 namespace { } // namespace
 
@@ -57,7 +58,7 @@ private:
     QByteArray m_savedPath;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<SimReceiver> m_sim;
-    std::unique_ptr<RecordingStarter> m_starter;
+    std::unique_ptr<SpeechRecorder> m_starter;
     std::unique_ptr<PauseGate> m_gate;
     std::unique_ptr<Application> m_app;
 };
@@ -74,6 +75,7 @@ void TestSpeech::initTestCase()
 
 void TestSpeech::init()
 {
+    ResumeTransfers(); // closing the program stopped every request of the process
     Shared().MeasureStop.store(0);
     Shared().MeasureRunning.store(0);
     Shared().SpeechMuted.store(0);
@@ -83,7 +85,7 @@ void TestSpeech::init()
     m_sim = std::make_unique<SimReceiver>();
     QVERIFY(m_sim->IsRunning());
     (*m_sim)->SetDishAngle(0.0);
-    m_starter = std::make_unique<RecordingStarter>();
+    m_starter = std::make_unique<SpeechRecorder>();
     m_gate = std::make_unique<PauseGate>();
 }
 
@@ -135,7 +137,8 @@ void TestSpeech::WaitSpoken(int count)
 QStringList TestSpeech::Spoken() const
 {
     QStringList spoken;
-    for (const platform::Command& command : m_starter->Started()) {
+    for (platform::Command command : m_starter->Started()) {
+        command.arguments.removeOne(QStringLiteral("--"));
         if (command.program == m_bin.filePath(QStringLiteral("espeak-ng")))
             spoken << command.arguments.join(u' ');
     }
@@ -174,14 +177,20 @@ void TestSpeech::connectWithAutostartSpeaksTheValue()
 void TestSpeech::endingTheSpeech_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("Mute (F10)") << "mute";
-    QTest::newRow("Stop button") << "stop";
-    QTest::newRow("failed request") << "fail";
+    // The value still being spoken is ended too; on closing at once, since
+    // the program is about to end.
+    QTest::addColumn<bool>("endedAtOnce");
+    QTest::newRow("Mute (F10)") << "mute" << false;
+    QTest::newRow("Stop button") << "stop" << false;
+    QTest::newRow("failed request") << "fail" << false;
+    QTest::newRow("closing the program") << "close" << true;
 }
 
 void TestSpeech::endingTheSpeech()
 {
     QFETCH(QString, how);
+    QFETCH(bool, endedAtOnce);
+    m_starter->HoldUtterances(true);
     StartApplication(true);
     ClickConnect();
     WaitSpoken(1);
@@ -189,13 +198,17 @@ void TestSpeech::endingTheSpeech()
         PressKey(Qt::Key_F10);
     } else if (how == QLatin1String("stop")) {
         ClickConnect();
+    } else if (how == QLatin1String("close")) {
+        m_app->Shutdown();
     } else {
         m_sim.reset(); // the receiver is gone: the next request fails
         QTRY_COMPARE_WITH_TIMEOUT(Shared().MeasureStop.load(), 1, 30000);
     }
+    QCOMPARE(m_starter->EndedByProgram(0), endedAtOnce);
     m_gate->LetPass();
     QTRY_COMPARE(Shared().SpeechRunning.load(), 0);
     QCOMPARE(Spoken().size(), 1);
+    QVERIFY(m_starter->EndedByProgram(0));
 }
 
 void TestSpeech::pauseBoxAppliesToTheNextPause()

@@ -5,27 +5,65 @@
 #include "tests/common/speechdoubles.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 using namespace vantora;
 using namespace std::chrono_literals;
 using vantora::testing::PauseGate;
-using vantora::testing::RecordingStarter;
+using vantora::testing::SpeechRecorder;
 
 namespace {
 
-QStringList Words(const QString& text)
+// The playing time of a PCM WAV file; nullopt when it is none.
+std::optional<double> WaveSeconds(const QString& path)
 {
-    return text.split(u' ');
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray wave = file.readAll();
+    if (wave.size() < 12 || !wave.startsWith("RIFF") || wave.mid(8, 4) != "WAVE")
+        return std::nullopt;
+    quint32 bytesPerSecond = 0;
+    for (qsizetype at = 12; at + 8 <= wave.size();) {
+        const QByteArray id = wave.mid(at, 4);
+        const quint32 size = qFromLittleEndian<quint32>(wave.constData() + at + 4);
+        if (id == "fmt " && at + 16 <= wave.size())
+            bytesPerSecond = qFromLittleEndian<quint32>(wave.constData() + at + 16);
+        if (id == "data" && bytesPerSecond > 0)
+            return double(std::min<qsizetype>(size, wave.size() - at - 8)) / bytesPerSecond;
+        at += 8 + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
+// What espeak-ng, given `arguments` and told to write `wave`, renders.
+std::optional<double> RenderedSeconds(
+    const QString& espeak, const QString& wave, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(espeak, QStringList { QStringLiteral("-w"), wave } + arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return std::nullopt;
+    return WaveSeconds(wave);
+}
+
+QStringList Lines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -50,10 +88,17 @@ private slots:
     void muteStopsWithinOnePause();
     void muteThenSpeakWithinAPauseKeepsOneVoice();
     void secondStartWhileSpeakingStartsNoVoice();
+    void valueWaitsForThePreviousUtterance_data();
+    void valueWaitsForThePreviousUtterance();
+    void greetingKeepsTheVoice_data();
+    void greetingKeepsTheVoice();
+    void closingEndsTheUtteranceItself();
     void realPauseEndsAtOnce_data();
     void realPauseEndsAtOnce();
     void concurrentSpeakAndMute();
-    void speechProgramWritesAWave();
+    void standInProgramSpeaksOneValueAtATime();
+    void speechProgramSpeaksTheWholeText_data();
+    void speechProgramSpeaksTheWholeText();
 
 private:
     // A loop paused by the gate, as if measuring ran (no greeting).
@@ -64,7 +109,7 @@ private:
 
     QTemporaryDir m_bin;
     QByteArray m_savedPath;
-    std::unique_ptr<RecordingStarter> m_starter;
+    std::unique_ptr<SpeechRecorder> m_starter;
     std::unique_ptr<PauseGate> m_gate;
     std::unique_ptr<SpeechLoop> m_loop;
 };
@@ -85,7 +130,7 @@ void TestSpeechLoop::init()
     Shared().SpeechMuted.store(0);
     Shared().SpeechRunning.store(0);
     Shared().SnrPercent.store(0);
-    m_starter = std::make_unique<RecordingStarter>();
+    m_starter = std::make_unique<SpeechRecorder>();
     m_gate = std::make_unique<PauseGate>();
 }
 
@@ -119,8 +164,10 @@ void TestSpeechLoop::WaitSpoken(int count)
 QStringList TestSpeechLoop::Spoken() const
 {
     QStringList spoken;
-    for (const platform::Command& command : m_starter->Started())
+    for (platform::Command command : m_starter->Started()) {
+        command.arguments.removeOne(QStringLiteral("--"));
         spoken << command.arguments.join(u' ');
+    }
     return spoken;
 }
 
@@ -175,8 +222,8 @@ void TestSpeechLoop::speechProgramAlongThePath()
     }
     QVERIFY(command);
     QCOMPARE(command->program, bin.filePath(expected));
-    // One argument per word, no options: "-v" or the like would change the voice.
-    QCOMPARE(command->arguments, Words(text));
+    // The whole text as one argument, after the end of the options.
+    QCOMPARE(command->arguments, (QStringList { QStringLiteral("--"), text }));
 }
 
 void TestSpeechLoop::greetingOrValues_data()
@@ -193,7 +240,9 @@ void TestSpeechLoop::greetingOrValues_data()
     QTest::newRow("after Stop") << false << 0 << 1 << 0 << greeting << false;
     QTest::newRow("measuring, value 0") << true << 0 << 0 << 0 << QStringList { "0" } << true;
     QTest::newRow("measuring") << true << 73 << 0 << 73 << QStringList { "73" } << true;
-    QTest::newRow("negative value") << true << 0 << 0 << -4 << QStringList { "-4" } << true;
+    // Never a word that could be taken for an option, never more than all.
+    QTest::newRow("negative value") << true << 0 << 0 << -4 << QStringList { "0" } << true;
+    QTest::newRow("above 100") << true << 100 << 0 << 101 << QStringList { "100" } << true;
     QTest::newRow("stopping, bar not yet cleared") << false << 40 << 1 << 40 << QStringList {} << false;
     QTest::newRow("Stop shown but stopped") << true << 40 << 1 << 40 << QStringList {} << false;
 }
@@ -301,6 +350,107 @@ void TestSpeechLoop::secondStartWhileSpeakingStartsNoVoice()
     QCOMPARE(m_gate->MostWaiting(), 1);
 }
 
+void TestSpeechLoop::valueWaitsForThePreviousUtterance_data()
+{
+    QTest::addColumn<QString>("then"); // while the next value waits for the first
+    QTest::addColumn<int>("spoken");
+    QTest::addColumn<int>("speaking"); // at the end
+    QTest::addColumn<bool>("ended"); // the first was ended rather than let finish
+
+    QTest::newRow("it finishes") << "finish" << 2 << 1 << false;
+    QTest::newRow("it outlasts the limit") << "limit" << 2 << 1 << true;
+    QTest::newRow("Mute") << "mute" << 1 << 0 << true;
+    QTest::newRow("Stop") << "stop" << 1 << 0 << true;
+    QTest::newRow("closing the program") << "close" << 1 << 0 << true;
+}
+
+void TestSpeechLoop::valueWaitsForThePreviousUtterance()
+{
+    QFETCH(QString, then);
+    QFETCH(int, spoken);
+    QFETCH(int, speaking);
+    QFETCH(bool, ended);
+    m_starter->HoldUtterances(true);
+    SpeechLoop& loop = MeasuringLoop();
+    loop.SetUtteranceLimit(then == QLatin1String("limit") ? 1ms : std::chrono::milliseconds(1h));
+    QVERIFY(loop.Start());
+    WaitSpoken(1);
+    m_gate->LetPass();
+    QTRY_VERIFY(m_starter->Awaited(0));
+    if (then == QLatin1String("finish"))
+        m_starter->Finish(0);
+    else if (then == QLatin1String("mute"))
+        MuteSpeech();
+    else if (then == QLatin1String("stop"))
+        StopMeasuring(nullptr);
+    else if (then == QLatin1String("close"))
+        loop.Close();
+    QTRY_COMPARE(Spoken().size(), spoken);
+    QTRY_COMPARE(m_starter->Speaking(), speaking);
+    QCOMPARE(m_starter->EndedByProgram(0), ended);
+    QCOMPARE(m_starter->MostSpeaking(), 1);
+}
+
+void TestSpeechLoop::greetingKeepsTheVoice_data()
+{
+    QTest::addColumn<QString>("then"); // while the greeting speaks
+    QTest::addColumn<QStringList>("spoken");
+    QTest::addColumn<bool>("ended"); // the greeting was ended rather than let finish
+    QTest::addColumn<bool>("goesOn"); // the loop speaks on
+
+    const QString greeting = SpeechGreeting();
+    QTest::newRow("it finishes") << "finish" << QStringList { greeting } << false << false;
+    QTest::newRow("Mute") << "mute" << QStringList { greeting } << true << false;
+    QTest::newRow("Stop leaves it") << "stop" << QStringList { greeting } << false << false;
+    QTest::newRow("measuring starts") << "measure" << QStringList { greeting, "73" } << false << true;
+}
+
+void TestSpeechLoop::greetingKeepsTheVoice()
+{
+    QFETCH(QString, then);
+    QFETCH(QStringList, spoken);
+    QFETCH(bool, ended);
+    QFETCH(bool, goesOn);
+    m_starter->HoldUtterances(true);
+    Shared().SnrPercent.store(73);
+    m_loop = std::make_unique<SpeechLoop>([gate = m_gate.get()](auto pause) { gate->Pass(pause); });
+    m_loop->SetUtteranceLimit(1h);
+    QVERIFY(m_loop->Start());
+    QTRY_COMPARE(Spoken(), QStringList { SpeechGreeting() });
+    QVERIFY(!m_loop->Start()); // a second "Speak" meanwhile
+    if (then == QLatin1String("mute")) {
+        MuteSpeech();
+    } else if (then == QLatin1String("stop")) {
+        StopMeasuring(nullptr);
+        QTRY_VERIFY(m_starter->Awaited(0));
+        m_starter->Finish(0);
+    } else {
+        // Connect meanwhile found the guard taken: the values follow the greeting.
+        m_loop->Snapshot().ButtonShowsStop.store(then == QLatin1String("measure"));
+        m_starter->Finish(0);
+    }
+    if (goesOn)
+        QTRY_COMPARE(m_gate->Waiting(), 1);
+    else
+        QTRY_COMPARE(Shared().SpeechRunning.load(), 0);
+    QCOMPARE(Spoken(), spoken);
+    QCOMPARE(m_starter->EndedByProgram(0), ended);
+    QCOMPARE(m_starter->MostSpeaking(), 1);
+}
+
+void TestSpeechLoop::closingEndsTheUtteranceItself()
+{
+    // The program ends right after Close, maybe before the loop's thread runs
+    // again: the utterance must not wait for it.
+    m_starter->HoldUtterances(true);
+    SpeechLoop& loop = MeasuringLoop();
+    QVERIFY(loop.Start());
+    WaitSpoken(1);
+    loop.Close();
+    QVERIFY(m_starter->EndedByProgram(0));
+    QCOMPARE(m_gate->Waiting(), 1);
+}
+
 void TestSpeechLoop::realPauseEndsAtOnce_data()
 {
     QTest::addColumn<QString>("how");
@@ -318,6 +468,7 @@ void TestSpeechLoop::realPauseEndsAtOnce()
         [self](auto) { PauseUntil(std::chrono::hours(1), [self] { return (*self)->Ending(); }); });
     *self = m_loop.get();
     m_loop->Snapshot().ButtonShowsStop.store(true);
+    m_starter->HoldUtterances(true);
     QVERIFY(m_loop->Start());
     QTRY_COMPARE(Spoken().size(), 1);
     if (how == QLatin1String("mute"))
@@ -328,6 +479,8 @@ void TestSpeechLoop::realPauseEndsAtOnce()
         m_loop.reset();
     QTRY_COMPARE_WITH_TIMEOUT(Shared().SpeechRunning.load(), 0, 60000);
     QCOMPARE(Spoken().size(), 1);
+    // The value still being spoken is cut off too.
+    QTRY_VERIFY(m_starter->EndedByProgram(0));
 }
 
 void TestSpeechLoop::concurrentSpeakAndMute()
@@ -370,23 +523,86 @@ void TestSpeechLoop::concurrentSpeakAndMute()
     QCOMPARE(mostPausing.load(), 1);
 }
 
-void TestSpeechLoop::speechProgramWritesAWave()
+void TestSpeechLoop::standInProgramSpeaksOneValueAtATime()
 {
+    // A speech program that speaks until it is ended, writing down what it
+    // was given and when it ends.
+    QTemporaryDir bin;
+    const QString log = bin.filePath(QStringLiteral("spoken.log"));
+    QFile script(bin.filePath(QStringLiteral("espeak-ng")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n"
+                 "PATH=/usr/bin:/bin\n"
+                 "sleep 600 &\n"
+                 "sleeper=$!\n"
+                 "trap 'echo \"ended $*\" >> \"$LOG\"; kill $sleeper; exit 0' TERM\n"
+                 "echo \"spoke $*\" >> \"$LOG\"\n"
+                 "wait $sleeper\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("PATH", bin.path().toLocal8Bit());
+    qputenv("LOG", log.toLocal8Bit());
+    m_starter.reset(); // the real program, really started
+
+    // A pause that Mute ends at once, as the real one, and the test when it
+    // sets `next`.
+    std::atomic<bool> next { false };
+    auto self = std::make_shared<SpeechLoop*>(nullptr);
+    m_loop = std::make_unique<SpeechLoop>([self, &next](auto) {
+        PauseUntil(std::chrono::hours(1), [&] { return (*self)->Ending() || next.exchange(false); });
+    });
+    *self = m_loop.get();
+    m_loop->Snapshot().ButtonShowsStop.store(true);
+    m_loop->SetUtteranceLimit(100ms);
+    Shared().SnrPercent.store(-4);
+    QVERIFY(m_loop->Start());
+    QTRY_COMPARE(Lines(log), QStringList { "spoke -- 0" });
+
+    Shared().SnrPercent.store(250);
+    next.store(true);
+    WakeLoopPauses();
+    // The first never ends by itself: at the limit it is ended, and only then
+    // the next value is spoken.
+    QTRY_COMPARE(Lines(log), (QStringList { "spoke -- 0", "ended -- 0", "spoke -- 100" }));
+
+    MuteSpeech();
+    QTRY_COMPARE(Lines(log), (QStringList { "spoke -- 0", "ended -- 0", "spoke -- 100", "ended -- 100" }));
+    QTRY_COMPARE(Shared().SpeechRunning.load(), 0);
+    m_loop.reset();
+    qunsetenv("LOG");
+}
+
+void TestSpeechLoop::speechProgramSpeaksTheWholeText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("part"); // heard for clearly less than half as long
+
+    QTest::newRow("greeting") << SpeechGreeting() << "Vantora,";
+    QTest::newRow("value") << "73"
+                           << "";
+}
+
+void TestSpeechLoop::speechProgramSpeaksTheWholeText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, part);
     qputenv("PATH", m_savedPath);
     const QString espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
     if (espeak.isEmpty())
-        QSKIP("espeak-ng is not installed; the spoken value cannot be checked on this machine");
-    QTemporaryDir dir;
-    const QString wave = dir.filePath(QStringLiteral("73.wav"));
-    // The command as the loop builds it, with only the file output added.
-    const auto command = platform::SpeechCommand(QStringLiteral("73"));
+        QSKIP("espeak-ng is not installed; what it speaks cannot be checked on this machine");
+    const auto command = platform::SpeechCommand(text);
     QVERIFY(command);
     QCOMPARE(command->program, espeak);
-    QProcess process;
-    process.start(command->program, QStringList { QStringLiteral("-w"), wave } + command->arguments);
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitCode(), 0);
-    QVERIFY(QFileInfo(wave).size() > 44); // more than a bare WAV header
+    QTemporaryDir dir;
+    // The command as the loop builds it, with only the file output added.
+    const auto heard = RenderedSeconds(espeak, dir.filePath(QStringLiteral("heard.wav")), command->arguments);
+    const auto whole = RenderedSeconds(espeak, dir.filePath(QStringLiteral("whole.wav")), { text });
+    const auto partOnly = RenderedSeconds(espeak, dir.filePath(QStringLiteral("part.wav")), { part });
+    QVERIFY(heard && whole && partOnly);
+    QVERIFY2(qAbs(*heard - *whole) <= 0.05 * *whole,
+        qPrintable(QStringLiteral("%1 s heard, %2 s for the whole text").arg(*heard).arg(*whole)));
+    QVERIFY2(*heard > 2 * *partOnly,
+        qPrintable(QStringLiteral("%1 s heard, %2 s for \"%3\" alone").arg(*heard).arg(*partOnly).arg(part)));
 }
 
 QTEST_GUILESS_MAIN(TestSpeechLoop)
