@@ -1,13 +1,60 @@
 #include "app/application.h"
+#include "app/settingsfile.h"
+#include "core/appinfo.h"
 #include "platform/platform.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// "--version" and "--help" answer on standard output and end the run, without
+// a display; every other argument is ignored.
+int AnswerCommandLine(int argc, char** argv)
+{
+    bool version = false;
+    bool help = false;
+    for (int i = 1; i < argc; ++i) {
+        version = version || std::strcmp(argv[i], "--version") == 0;
+        help = help || std::strcmp(argv[i], "--help") == 0;
+    }
+    if (!version && !help)
+        return -1;
+    const QByteArray title
+        = QByteArray(vantora::AppName) + ' ' + vantora::AppVersion + " (" + vantora::AppBuild + ')';
+    if (help) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Vantora"));
+        std::printf("%s\n"
+                    "Helps one person align a satellite dish: asks an Enigma2 receiver for its\n"
+                    "signal about three times a second, shows it as numbers and bars and speaks\n"
+                    "the signal percentage aloud.\n"
+                    "\n"
+                    "Usage: vantora [--version | --help]\n"
+                    "Start it from the application menu or as \"vantora\" on a graphical desktop\n"
+                    "(without one: xvfb-run vantora). Add a receiver in the device list (F5),\n"
+                    "choose it and press Connect.\n"
+                    "\n"
+                    "Settings and receivers: %s\n",
+            title.constData(), qPrintable(vantora::DefaultSettingsPath()));
+    } else {
+        std::printf("%s\n", title.constData());
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (const int answered = AnswerCommandLine(argc, argv); answered >= 0)
+        return answered;
+
     if (const QString problem = vantora::platform::DisplayProblem(); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
         return 1;

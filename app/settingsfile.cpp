@@ -1,11 +1,18 @@
 #include "app/settingsfile.h"
 
+#ifndef VANTORA_INSTALLED_MARKER
+#define VANTORA_INSTALLED_MARKER "../share/vantora/installed"
+#endif
+
+#include "core/appinfo.h"
 #include "i18n/texts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <array>
@@ -352,15 +359,31 @@ QByteArray FormatSettings(const AppSettings& settings, const DeviceList& devices
     return out;
 }
 
-QString ResolveSettingsPath(const QString& programDir, const QString& userConfigDir)
+QString ResolveSettingsPath(const QString& programDir, const QString& userConfigDir, bool installedCopy)
 {
     const QFileInfo dir(programDir);
-    if (dir.isDir() && dir.isWritable())
+    if (!installedCopy && dir.isDir() && dir.isWritable())
         return programDir + QLatin1String(SettingsFileName);
     QString configDir = userConfigDir;
     if (!configDir.endsWith(QLatin1Char('/')))
         configDir += QLatin1Char('/');
     return configDir + QLatin1String(SettingsFileName);
+}
+
+bool IsInstalledCopy(const QString& executableDir)
+{
+    if (executableDir.isEmpty())
+        return false;
+    return QFileInfo(QDir(executableDir).filePath(QStringLiteral(VANTORA_INSTALLED_MARKER))).isFile();
+}
+
+QString DefaultSettingsPath()
+{
+    if (ProgramDir().isEmpty())
+        SetProgramDir(ComputeProgramDir(QCoreApplication::applicationFilePath(), QDir::currentPath()));
+    return ResolveSettingsPath(ProgramDir(),
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
+        IsInstalledCopy(QCoreApplication::applicationDirPath()));
 }
 
 SettingsContent LoadSettings(const QString& path)

@@ -33,10 +33,22 @@ SettingsContent ParseSettings(const QByteArray& bytes);
 // whenever there is at least one receiver.
 QByteArray FormatSettings(const AppSettings& settings, const DeviceList& devices);
 
-// Where the settings file lives: beside the executable when that folder can be
-// written, else in the user's configuration folder (an installed copy in a
-// system folder must still keep its settings).
-QString ResolveSettingsPath(const QString& programDir, const QString& userConfigDir);
+// Where the settings file lives: an installed copy keeps it in the user's
+// configuration folder (also when run as root, who could write beside the
+// program); any other copy beside the executable when that folder can be
+// written, else in the configuration folder too.
+QString ResolveSettingsPath(
+    const QString& programDir, const QString& userConfigDir, bool installedCopy = false);
+
+// True when the executable in `executableDir` is an installed copy: the
+// install step puts a marker file at a fixed place relative to the program
+// ("../share/vantora/installed" beside "bin", "../Resources/installed" in the
+// app bundle). Build folders and unpacked folders have none.
+bool IsInstalledCopy(const QString& executableDir);
+
+// The settings path of this run as the program computes it at start-up; needs
+// the application object.
+QString DefaultSettingsPath();
 
 // Reads the file at `path` (an absent or unreadable file gives the defaults)
 // and switches the texts to the saved language; an unknown language becomes

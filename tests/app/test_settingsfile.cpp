@@ -97,6 +97,7 @@ private slots:
     void programDirRules_data();
     void programDirRules();
     void settingsPathFallsBackWhenProgramDirIsReadOnly();
+    void installedCopyKeepsItsSettingsInTheConfigFolder();
 };
 
 void TestSettingsFile::writesTheExactLayout()
@@ -469,6 +470,33 @@ void TestSettingsFile::settingsPathFallsBackWhenProgramDirIsReadOnly()
     // user's configuration folder.
     QCOMPARE(ResolveSettingsPath(dir.filePath(QStringLiteral("gone/")), QStringLiteral("/cfg")),
         QStringLiteral("/cfg/Vantora.ini"));
+}
+
+void TestSettingsFile::installedCopyKeepsItsSettingsInTheConfigFolder()
+{
+    // A prefix laid out as the install step lays it out: bin/ and the marker
+    // under share/. Its bin folder is writable here (as it is for root), yet
+    // the file goes to the configuration folder.
+    QTemporaryDir prefix;
+    const QString bin = prefix.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(!IsInstalledCopy(bin));
+    QCOMPARE(ResolveSettingsPath(bin + u'/', QStringLiteral("/cfg"), IsInstalledCopy(bin)),
+        bin + QStringLiteral("/Vantora.ini"));
+
+    QVERIFY(QDir().mkpath(prefix.filePath(QStringLiteral("share/vantora"))));
+    QFile marker(prefix.filePath(QStringLiteral("share/vantora/installed")));
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    QVERIFY(IsInstalledCopy(bin));
+    QCOMPARE(ResolveSettingsPath(bin + u'/', QStringLiteral("/cfg"), IsInstalledCopy(bin)),
+        QStringLiteral("/cfg/Vantora.ini"));
+
+    // A folder in the marker's place is no marker.
+    QVERIFY(marker.remove());
+    QVERIFY(QDir().mkpath(marker.fileName()));
+    QVERIFY(!IsInstalledCopy(bin));
+    QVERIFY(!IsInstalledCopy(QString()));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
