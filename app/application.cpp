@@ -47,8 +47,7 @@ bool Application::Start()
     if (ProgramDir().isEmpty())
         SetProgramDir(ComputeProgramDir(QCoreApplication::applicationFilePath(), QDir::currentPath()));
     if (m_settingsPath.isEmpty())
-        m_settingsPath = ResolveSettingsPath(
-            ProgramDir(), QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+        m_settingsPath = DefaultSettingsPath();
 
     DecodeIcons();
     m_devices.clear();
