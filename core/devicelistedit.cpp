@@ -1,5 +1,7 @@
 #include "core/devicelistedit.h"
 
+#include "core/hostaddress.h"
+
 #include <utility>
 
 namespace vantora {
@@ -44,6 +46,8 @@ FormProblem CheckDeviceForm(const DeviceProfile& form)
     if (form.Name.trimmed().isEmpty() || form.Address.trimmed().isEmpty() || !IsPort(form.WebPort)
         || !IsPort(form.VlcPort))
         return FormProblem::FieldsEmpty;
+    if (!IsValidHostAddress(form.Address))
+        return FormProblem::AddressInvalid;
     return FormProblem::None;
 }
 

@@ -22,6 +22,7 @@ enum class MoveDirection { Up, Down };
 enum class FormProblem {
     None,
     FieldsEmpty, // no name, no address, or a port that is not a usable port number
+    AddressInvalid, // an address that is no host name, IPv4 or IPv6 address
     NameExists,
 };
 
@@ -32,7 +33,9 @@ enum class FormProblem {
 DeviceProfile NormalizedDeviceForm(DeviceProfile form);
 
 // FieldsEmpty when the name or the address is blank or a port is not a number
-// from 1 to 65535. Expects a normalized form.
+// from 1 to 65535; otherwise AddressInvalid when the address is no host name,
+// IPv4 or IPv6 address (ClassifyHostAddress), since anything else could send
+// the receiver's credentials to another host. Expects a normalized form.
 FormProblem CheckDeviceForm(const DeviceProfile& form);
 
 // Index of the first entry named `name` regardless of letter case, -1 for none.

@@ -85,4 +85,9 @@ void InstallTerminationHandler(QObject* context, std::function<void()> onTermina
 // end the program.
 bool IgnoresSystemQuitRequests();
 
+enum class OperatingSystem { Linux, MacOS, Other };
+
+// The system this build is for.
+OperatingSystem CurrentOperatingSystem();
+
 } // namespace vantora::platform

@@ -16,8 +16,7 @@ namespace {
 
 QLabel* TextLabel(QWidget* parent, const QFont& font)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = PlainLabel(parent);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setFont(font);
     return label;

@@ -2,6 +2,7 @@
 
 #include "resources/icons.h"
 
+#include <QLabel>
 #include <QPixmap>
 #include <QWidget>
 
@@ -20,6 +21,13 @@ QString MenuItemName(int id)
 QString ShortcutName(int id)
 {
     return QStringLiteral("shortcut%1").arg(id);
+}
+
+QLabel* PlainLabel(QWidget* parent, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 QWidget* FindControl(const QObject* root, int id)

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QString>
 
+class QLabel;
 class QObject;
 class QWidget;
 
@@ -23,6 +24,10 @@ template <class W> W* Place(W* widget, int id, int x, int y, int w, int h)
     widget->setGeometry(x, y, w, h);
     return widget;
 }
+
+// A label that shows its text as it is, never as rich text: labels may carry
+// what a receiver sent (channel names), which must not draw or load anything.
+QLabel* PlainLabel(QWidget* parent, const QString& text = QString());
 
 // The control numbered `id` below `root`, or null.
 QWidget* FindControl(const QObject* root, int id);

@@ -191,8 +191,16 @@ DeviceProfile DeviceListEditor::ReadForm() const
 
 bool DeviceListEditor::AcceptForm(const DeviceProfile& form)
 {
-    if (CheckDeviceForm(form) == FormProblem::None)
+    switch (CheckDeviceForm(form)) {
+    case FormProblem::None:
         return true;
+    case FormProblem::AddressInvalid:
+        m_view.ShowMessage(Text(TextAddressInvalid), MessageIcon::Caution);
+        return false;
+    case FormProblem::FieldsEmpty:
+    case FormProblem::NameExists:
+        break;
+    }
     m_view.ShowMessage(Text(TextFieldsEmpty), MessageIcon::Caution);
     return false;
 }

@@ -25,6 +25,11 @@ namespace {
 
 constexpr int DefaultWebPort = 80;
 constexpr int DefaultStreamPort = 8001;
+constexpr int HighestPort = 65535;
+// A port box takes five digits, so that a mistyped port is seen and refused
+// rather than cut to fit.
+constexpr int HighestTypedPort = 99999;
+constexpr int ShowPasswordId = 94;
 
 // A number box changed with its arrows (or arrow keys) only; typing is refused.
 class ArrowSpinBox final : public QSpinBox
@@ -38,20 +43,56 @@ public:
     }
 };
 
-QSpinBox* PortBox(QWidget* parent)
+// A port box whose value 0 is an empty field: what an empty or unusable
+// stored port shows as, so that "Save" refuses it instead of storing 1.
+class PortBox final : public QSpinBox
 {
-    auto* box = new QSpinBox(parent);
-    box->setRange(1, 99999);
-    return box;
-}
+public:
+    explicit PortBox(QWidget* parent)
+        : QSpinBox(parent)
+    {
+        setRange(0, HighestTypedPort);
+    }
 
-// Ports are kept as text; the box shows the text's number, brought into its range.
+protected:
+    QString textFromValue(int value) const override
+    {
+        return value == 0 ? QString() : QSpinBox::textFromValue(value);
+    }
+    int valueFromText(const QString& text) const override
+    {
+        return text.trimmed().isEmpty() ? 0 : QSpinBox::valueFromText(text);
+    }
+    QValidator::State validate(QString& text, int& pos) const override
+    {
+        return text.trimmed().isEmpty() ? QValidator::Acceptable : QSpinBox::validate(text, pos);
+    }
+    // The arrows never step into the empty field.
+    StepEnabled stepEnabled() const override
+    {
+        StepEnabled steps = QSpinBox::stepEnabled();
+        if (value() <= 1)
+            steps &= ~StepDownEnabled;
+        return steps;
+    }
+};
+
+// Ports are kept as text; the box shows the text's number, or nothing for a
+// text that is no port.
 void SetPortText(QSpinBox* box, const QString& text)
 {
-    box->setValue(text.trimmed().toInt());
+    bool ok = false;
+    const int port = text.trimmed().toInt(&ok);
+    box->setValue(ok && port >= 1 && port <= HighestPort ? port : 0);
 }
 
 } // namespace
+
+QKeyCombination DeviceListSaveKey(platform::OperatingSystem os)
+{
+    return QKeyCombination(
+        os == platform::OperatingSystem::MacOS ? Qt::MetaModifier : Qt::ControlModifier, Qt::Key_S);
+}
 
 DeviceListWindow::DeviceListWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -80,26 +121,29 @@ void DeviceListWindow::CreateControls()
     m_up->setIcon(IconFor(113));
     m_down = Place(new QToolButton(this), 13, 155, 320, 25, 25);
     m_down->setIcon(IconFor(104));
-    m_nameLabel = Place(new QLabel(this), 40, 210, 35, 190, 20);
+    m_nameLabel = Place(PlainLabel(this), 40, 210, 35, 190, 20);
     m_name = Place(new QLineEdit(this), 79, 210, 55, 190, 25);
-    m_addressLabel = Place(new QLabel(this), 37, 210, 90, 190, 20);
+    m_addressLabel = Place(PlainLabel(this), 37, 210, 90, 190, 20);
     m_address = Place(new QLineEdit(this), 78, 210, 110, 190, 25);
-    m_userLabel = Place(new QLabel(this), 48, 210, 145, 190, 20);
+    m_userLabel = Place(PlainLabel(this), 48, 210, 145, 190, 20);
     m_user = Place(new QLineEdit(this), 81, 210, 165, 190, 25);
-    m_passwordLabel = Place(new QLabel(this), 41, 210, 200, 190, 20);
-    m_password = Place(new QLineEdit(this), 80, 210, 220, 190, 25);
-    m_webPortLabel = Place(new QLabel(this), 43, 210, 255, 190, 20);
-    m_webPort = Place(PortBox(this), 75, 210, 275, 95, 25);
+    m_passwordLabel = Place(PlainLabel(this), 41, 210, 200, 190, 20);
+    m_password = Place(new QLineEdit(this), 80, 210, 220, 128, 25);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_showPassword = Place(new QToolButton(this), ShowPasswordId, 343, 220, 57, 25);
+    m_showPassword->setCheckable(true);
+    m_webPortLabel = Place(PlainLabel(this), 43, 210, 255, 190, 20);
+    m_webPort = Place(new PortBox(this), 75, 210, 275, 95, 25);
     m_https = Place(new QCheckBox(QStringLiteral("HTTPS"), this), 19, 320, 275, 80, 25);
     m_clean = Place(new QPushButton(this), 10, 210, 320, 80, 25);
     m_add = Place(new QPushButton(this), 9, 300, 320, 100, 25);
-    m_streamPortLabel = Place(new QLabel(this), 42, 20, 385, 110, 20);
-    m_streamPort = Place(PortBox(this), 74, 20, 405, 100, 25);
-    m_speakPauseLabel = Place(new QLabel(this), 46, 165, 385, 100, 20);
+    m_streamPortLabel = Place(PlainLabel(this), 42, 20, 385, 110, 20);
+    m_streamPort = Place(new PortBox(this), 74, 20, 405, 100, 25);
+    m_speakPauseLabel = Place(PlainLabel(this), 46, 165, 385, 100, 20);
     m_speakPause = Place(new ArrowSpinBox(3, 10, this), 76, 165, 405, 80, 25);
-    m_timeoutLabel = Place(new QLabel(this), 47, 290, 385, 110, 20);
+    m_timeoutLabel = Place(PlainLabel(this), 47, 290, 385, 110, 20);
     m_timeout = Place(new ArrowSpinBox(3, 20, this), 77, 290, 405, 80, 25);
-    m_vlcPathLabel = Place(new QLabel(this), 49, 20, 440, 380, 20);
+    m_vlcPathLabel = Place(PlainLabel(this), 49, 20, 440, 380, 20);
     m_vlcPath = Place(new QLineEdit(this), 82, 20, 460, 350, 25);
     m_searchVlc = Place(new QPushButton(QStringLiteral(".."), this), 18, 375, 460, 25, 25);
     m_speakAuto = Place(new QCheckBox(this), 20, 20, 505, 245, 25);
@@ -130,6 +174,8 @@ void DeviceListWindow::CreateControls()
     connect(m_list, &QListWidget::itemClicked, this, &DeviceListWindow::FillDeviceForm);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &DeviceListWindow::FillDeviceForm);
     connect(m_https, &QCheckBox::clicked, this, &DeviceListWindow::httpsClicked);
+    connect(m_showPassword, &QToolButton::toggled, this,
+        [this](bool shown) { m_password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
     // Only what the user does to the web port counts, not what the program writes.
     connect(m_webPort, &QSpinBox::valueChanged, this, [this](int port) {
         if (m_webPort->hasFocus())
@@ -147,7 +193,8 @@ void DeviceListWindow::CreateShortcuts()
     add(QKeySequence(Qt::Key_Escape), "shortcutEscape", &QWidget::hide);
     add(QKeySequence(Qt::Key_F5), "shortcutF5", &QWidget::hide);
     add(QKeySequence(Qt::Key_F6), "shortcutF6", &DeviceListWindow::cycleLanguageRequested);
-    add(QKeySequence(Qt::CTRL | Qt::Key_S), "shortcutSave", &DeviceListWindow::saveDeviceRequested);
+    add(QKeySequence(DeviceListSaveKey(platform::CurrentOperatingSystem())), "shortcutSave",
+        &DeviceListWindow::saveDeviceRequested);
 }
 
 void DeviceListWindow::Relabel()
@@ -167,6 +214,8 @@ void DeviceListWindow::Relabel()
     m_user->setToolTip(Text(TextUserTip));
     m_passwordLabel->setText(Text(TextPassword));
     m_password->setToolTip(Text(TextPasswordTip));
+    m_showPassword->setText(Text(TextShowPassword));
+    m_showPassword->setToolTip(Text(TextShowPasswordTip));
     m_webPortLabel->setText(Text(TextWebPort));
     m_https->setToolTip(Text(TextHttpsTip));
     m_clean->setText(Text(TextClean));
@@ -219,6 +268,7 @@ void DeviceListWindow::ShowInForm(const DeviceProfile& profile)
     m_address->setText(profile.Address);
     m_user->setText(profile.User);
     m_password->setText(profile.Pass);
+    m_showPassword->setChecked(false);
     SetPortText(m_webPort, profile.WebPort);
     SetPortText(m_streamPort, profile.VlcPort);
     m_https->setChecked(profile.HTTPS == 1);
@@ -231,6 +281,7 @@ void DeviceListWindow::ClearDeviceForm()
     m_address->clear();
     m_user->clear();
     m_password->clear();
+    m_showPassword->setChecked(false);
     m_webPort->setValue(DefaultWebPort);
     m_streamPort->setValue(DefaultStreamPort);
     m_https->setChecked(false);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/deviceprofile.h"
+#include "platform/platform.h"
 
+#include <QKeyCombination>
 #include <QWidget>
 
 class QCheckBox;
@@ -14,6 +16,10 @@ class QSpinBox;
 class QToolButton;
 
 namespace vantora {
+
+// The key that saves the device form: Control+S, on macOS with the key
+// labelled Control rather than Command (Qt calls it Meta there).
+QKeyCombination DeviceListSaveKey(platform::OperatingSystem os);
 
 // Window 1: the device list and the global settings. Kept for the whole run;
 // closing it only hides it. It shows the receivers of a DeviceList it does not
@@ -39,6 +45,9 @@ public:
     QLineEdit* AddressField() const { return m_address; }
     QLineEdit* UserField() const { return m_user; }
     QLineEdit* PasswordField() const { return m_password; }
+    // Shows the password in plain text while it is checked.
+    QToolButton* ShowPasswordButton() const { return m_showPassword; }
+    // The port boxes are empty (value 0) for a port that is no port number.
     QSpinBox* WebPortBox() const { return m_webPort; }
     QSpinBox* StreamPortBox() const { return m_streamPort; }
     QCheckBox* HttpsBox() const { return m_https; }
@@ -54,9 +63,11 @@ public:
 
     // Shows the entry selected in the list in the form; nothing without a selection.
     void FillDeviceForm();
-    // Shows `profile` in the form (ports as their texts).
+    // Shows `profile` in the form: ports as their numbers, empty where the
+    // text is no port from 1 to 65535; the password masked.
     void ShowInForm(const DeviceProfile& profile);
-    // Empties the form, puts in the default ports and moves the focus to the name.
+    // Empties the form, puts in the default ports, masks the password and
+    // moves the focus to the name.
     void ClearDeviceForm();
 
     // Sets every caption, tool tip and the title from the texts table again.
@@ -99,6 +110,7 @@ private:
     QLineEdit* m_user = nullptr;
     QLabel* m_passwordLabel = nullptr;
     QLineEdit* m_password = nullptr;
+    QToolButton* m_showPassword = nullptr;
     QLabel* m_webPortLabel = nullptr;
     QSpinBox* m_webPort = nullptr;
     QCheckBox* m_https = nullptr;

@@ -47,4 +47,9 @@ bool IgnoresSystemQuitRequests()
     return false;
 }
 
+OperatingSystem CurrentOperatingSystem()
+{
+    return OperatingSystem::Other;
+}
+
 } // namespace vantora::platform

@@ -100,4 +100,9 @@ bool IgnoresSystemQuitRequests()
     return false;
 }
 
+OperatingSystem CurrentOperatingSystem()
+{
+    return OperatingSystem::Linux;
+}
+
 } // namespace vantora::platform

@@ -49,4 +49,9 @@ bool IgnoresSystemQuitRequests()
     return true;
 }
 
+OperatingSystem CurrentOperatingSystem()
+{
+    return OperatingSystem::MacOS;
+}
+
 } // namespace vantora::platform

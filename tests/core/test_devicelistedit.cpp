@@ -157,7 +157,7 @@ void TestDeviceListEdit::appendKeepsTheReceiver()
 void TestDeviceListEdit::checkForm_data()
 {
     QTest::addColumn<DeviceProfile>("typed");
-    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<FormProblem>("problem");
     QTest::addColumn<DeviceProfile>("stored");
     const DeviceProfile good = Form(QStringLiteral("Roof"), QStringLiteral("192.0.2.7"));
     DeviceProfile blanks
@@ -167,39 +167,65 @@ void TestDeviceListEdit::checkForm_data()
     DeviceProfile blanksStored = good;
     blanksStored.User = blanks.User; // user and password stay exactly as typed
     blanksStored.Pass = blanks.Pass;
-    QTest::newRow("plain") << good << true << good;
-    QTest::newRow("blanks around name, address and port") << blanks << true << blanksStored;
-    QTest::newRow("no name") << Form({}, QStringLiteral("h")) << false << DeviceProfile();
-    QTest::newRow("blank name") << Form(QStringLiteral("   "), QStringLiteral("h")) << false
+    const FormProblem none = FormProblem::None;
+    const FormProblem empty = FormProblem::FieldsEmpty;
+    const FormProblem address = FormProblem::AddressInvalid;
+    auto at = [](const QString& host) { return Form(QStringLiteral("Roof"), host); };
+    QTest::newRow("plain") << good << none << good;
+    QTest::newRow("blanks around name, address and port") << blanks << none << blanksStored;
+    QTest::newRow("no name") << Form({}, QStringLiteral("h")) << empty << DeviceProfile();
+    QTest::newRow("blank name") << Form(QStringLiteral("   "), QStringLiteral("h")) << empty
                                 << DeviceProfile();
-    QTest::newRow("no address") << Form(QStringLiteral("n"), {}) << false << DeviceProfile();
-    QTest::newRow("blank address") << Form(QStringLiteral("n"), QStringLiteral("\t")) << false
+    QTest::newRow("no address") << Form(QStringLiteral("n"), {}) << empty << DeviceProfile();
+    QTest::newRow("blank address") << Form(QStringLiteral("n"), QStringLiteral("\t")) << empty
                                    << DeviceProfile();
-    QTest::newRow("web port empty") << Form(QStringLiteral("n"), QStringLiteral("h"), {}) << false
+    QTest::newRow("web port empty") << Form(QStringLiteral("n"), QStringLiteral("h"), {}) << empty
                                     << DeviceProfile();
     QTest::newRow("web port 0") << Form(QStringLiteral("n"), QStringLiteral("h"), QStringLiteral("0"))
-                                << false << DeviceProfile();
+                                << empty << DeviceProfile();
     QTest::newRow("web port 99999") << Form(QStringLiteral("n"), QStringLiteral("h"), QStringLiteral("99999"))
-                                    << false << DeviceProfile();
+                                    << empty << DeviceProfile();
     QTest::newRow("web port letters")
-        << Form(QStringLiteral("n"), QStringLiteral("h"), QStringLiteral("8o")) << false << DeviceProfile();
+        << Form(QStringLiteral("n"), QStringLiteral("h"), QStringLiteral("8o")) << empty << DeviceProfile();
     QTest::newRow("streaming port empty") << Form(QStringLiteral("n"), QStringLiteral("h"),
-        QStringLiteral("80"), {}) << false << DeviceProfile();
+        QStringLiteral("80"), {}) << empty << DeviceProfile();
+    // An empty field is reported as such before the address is looked at.
+    QTest::newRow("bad address and no port")
+        << Form(QStringLiteral("n"), QStringLiteral("a@b"), {}) << empty << DeviceProfile();
     const DeviceProfile highest
         = Form(QStringLiteral("n"), QStringLiteral("h"), QStringLiteral("65535"), QStringLiteral("1"));
-    QTest::newRow("ports at the ends of the range") << highest << true << highest;
-    const DeviceProfile wide = Form(QString(5000, u'\u4E2D'), QStringLiteral("\u00FCber.example"));
-    QTest::newRow("long name outside Latin-1") << wide << true << wide;
+    QTest::newRow("ports at the ends of the range") << highest << none << highest;
+    const DeviceProfile wide = Form(QString(5000, u'\u4E2D'), QStringLiteral("xn--ber-goa.example"));
+    QTest::newRow("long name outside Latin-1") << wide << none << wide;
+
+    QTest::newRow("host name") << at(QStringLiteral("dm-920_hall.local")) << none
+                               << at(QStringLiteral("dm-920_hall.local"));
+    QTest::newRow("IPv6") << at(QStringLiteral("2001:db8::7")) << none << at(QStringLiteral("2001:db8::7"));
+    QTest::newRow("IPv6 in brackets, blanks around")
+        << at(QStringLiteral(" [2001:db8::7] ")) << none << at(QStringLiteral("[2001:db8::7]"));
+    QTest::newRow("user before the host")
+        << at(QStringLiteral("box@other.host")) << address << DeviceProfile();
+    QTest::newRow("port after the host")
+        << at(QStringLiteral("192.0.2.7:8080")) << address << DeviceProfile();
+    QTest::newRow("path") << at(QStringLiteral("box/web")) << address << DeviceProfile();
+    QTest::newRow("query") << at(QStringLiteral("box?x=1")) << address << DeviceProfile();
+    QTest::newRow("fragment") << at(QStringLiteral("box#x")) << address << DeviceProfile();
+    QTest::newRow("escaped character") << at(QStringLiteral("box%2e")) << address << DeviceProfile();
+    QTest::newRow("blank inside") << at(QStringLiteral("my box")) << address << DeviceProfile();
+    QTest::newRow("control character") << at(QStringLiteral("box\x01")) << address << DeviceProfile();
+    QTest::newRow("letters outside ASCII")
+        << at(QStringLiteral("\u00FCber.example")) << address << DeviceProfile();
+    QTest::newRow("scheme") << at(QStringLiteral("http://box")) << address << DeviceProfile();
 }
 
 void TestDeviceListEdit::checkForm()
 {
     QFETCH(DeviceProfile, typed);
-    QFETCH(bool, accepted);
+    QFETCH(FormProblem, problem);
     QFETCH(DeviceProfile, stored);
     const DeviceProfile form = NormalizedDeviceForm(typed);
-    QCOMPARE(CheckDeviceForm(form) == FormProblem::None, accepted);
-    if (accepted)
+    QCOMPARE(CheckDeviceForm(form), problem);
+    if (problem == FormProblem::None)
         QCOMPARE(form, stored);
 }
 

@@ -137,6 +137,8 @@ private slots:
     void saveDevice_data();
     void saveDevice();
     void editedReceiverReachesItsUsers();
+    void unusableStoredPortShowsEmpty_data();
+    void unusableStoredPortShowsEmpty();
     void httpsCoupling_data();
     void httpsCoupling();
     void thousandReceiversStayInStep();
@@ -289,6 +291,15 @@ void TestDeviceListEditor::addDevice_data()
                                    << "  "
                                    << "ABC"
                                    << "Name, address, port can not be empty !";
+    // The password would go to the host after the "@".
+    QTest::newRow("user in the address") << "ABC" << 0 << "N"
+                                         << "box@other.host"
+                                         << "ABC"
+                                         << "Address is not valid !";
+    QTest::newRow("port in the address") << "ABC" << 0 << "N"
+                                         << "192.0.2.7:8080"
+                                         << "ABC"
+                                         << "Address is not valid !";
     QTest::newRow("both empty, existing name not looked at") << "" << -1 << ""
                                                              << ""
                                                              << ""
@@ -431,6 +442,65 @@ void TestDeviceListEditor::editedReceiverReachesItsUsers()
     QCOMPARE(e.chosen.last().first().toInt(), 0);
     QCOMPARE(e.main.ReceiverSelector()->currentIndex(), 0);
     QCOMPARE(e.window.SelectedRow(), 0);
+}
+
+void TestDeviceListEditor::unusableStoredPortShowsEmpty_data()
+{
+    QTest::addColumn<QString>("webPort");
+    QTest::addColumn<QString>("vlcPort");
+    QTest::addColumn<QString>("webShown");
+    QTest::addColumn<QString>("vlcShown");
+    QTest::newRow("empty web port") << ""
+                                    << "8001"
+                                    << ""
+                                    << "8001";
+    QTest::newRow("empty streaming port") << "80"
+                                          << ""
+                                          << "80"
+                                          << "";
+    QTest::newRow("letters") << "http"
+                             << "8001"
+                             << ""
+                             << "8001";
+    QTest::newRow("0") << "0"
+                       << "8001"
+                       << ""
+                       << "8001";
+    QTest::newRow("above 65535") << "70000"
+                                 << "8001"
+                                 << ""
+                                 << "8001";
+    QTest::newRow("blanks around a port") << " 8080 "
+                                          << "8001"
+                                          << "8080"
+                                          << "8001";
+}
+
+// A stored port that is no port shows as an empty field, never as the box's
+// lowest number, and "Save" refuses it instead of storing a port nobody chose.
+void TestDeviceListEditor::unusableStoredPortShowsEmpty()
+{
+    QFETCH(QString, webPort);
+    QFETCH(QString, vlcPort);
+    QFETCH(QString, webShown);
+    QFETCH(QString, vlcShown);
+    Editing& e = *m_e;
+    e.Start(QStringLiteral("AB"), -1, 0);
+    e.devices[1].WebPort = webPort;
+    e.devices[1].VlcPort = vlcPort;
+    const DeviceList stored = e.devices;
+
+    e.window.SelectRow(1);
+    QCOMPARE(e.window.WebPortBox()->text(), webShown);
+    QCOMPARE(e.window.StreamPortBox()->text(), vlcShown);
+    e.editor.SaveDevice();
+
+    const bool usable = !webShown.isEmpty() && !vlcShown.isEmpty();
+    QCOMPARE(e.MessageTexts(),
+        usable ? QStringList() : QStringList { QStringLiteral("Name, address, port can not be empty !") });
+    QCOMPARE(e.saves, usable ? 1 : 0);
+    if (!usable)
+        QCOMPARE(e.devices, stored);
 }
 
 void TestDeviceListEditor::httpsCoupling_data()
