@@ -10,6 +10,7 @@
 #include "measure/speechloop.h"
 #include "receiver/boxcommand.h"
 #include "receiver/receiverstate.h"
+#include "ui/channeltreemodel.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/windowmanager.h"
@@ -31,7 +32,7 @@ void Application::ConnectMainActions()
     connect(main, &MainWindow::receiverChosen, this, &Application::ChangeReceiver);
     connect(main, &MainWindow::speechRequested, this, &Application::StartSpeech);
     connect(main, &MainWindow::boxCommandRequested, this,
-        [this](int command, int level) { SendBoxCommand(MakeRequestContext(), command, level); });
+        [this](BoxCommand command, int level) { SendBoxCommand(MakeRequestContext(), command, level); });
 
     // The loop polls whatever the selector and the time-out box now say, also
     // after the device list was edited. Edits are followed once their own
@@ -99,8 +100,10 @@ void Application::RefreshMeasureTarget()
 
 void Application::LoadBouquetsIfEmpty()
 {
-    // Also when the last load found nothing: an empty list is loaded again.
-    if (m_channels->IsEmpty())
+    // The tree decides, not the list behind it: a "Load" that stopped at the
+    // probe, or a reordered device list, empties the tree but keeps the list.
+    // A load that found nothing is also loaded again.
+    if (m_main->ChannelItems()->rowCount() == 0)
         m_channels->LoadBouquetList(MakeRequestContext(), false);
 }
 

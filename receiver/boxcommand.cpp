@@ -15,7 +15,7 @@ constexpr QLatin1StringView Separator(" >>> ");
 
 struct PowerCommand
 {
-    int Code;
+    BoxCommand Command;
     TextKey Label;
     QLatin1StringView Path;
 };
@@ -23,17 +23,17 @@ struct PowerCommand
 // Power states as the receiver numbers them: 1 deep standby, 2 reboot,
 // 3 restart of the user interface, 4 wake up, 5 standby.
 constexpr PowerCommand PowerCommands[] = {
-    { BoxCommandOn, TextPowerOn, QLatin1StringView("web/powerstate?newstate=4") },
-    { BoxCommandStandby, TextStandby, QLatin1StringView("web/powerstate?newstate=5") },
-    { BoxCommandEnigmaReload, TextEnigmaReload, QLatin1StringView("web/powerstate?newstate=3") },
-    { BoxCommandReboot, TextReboot, QLatin1StringView("web/powerstate?newstate=2") },
-    { BoxCommandShutdown, TextShutdown, QLatin1StringView("web/powerstate?newstate=1") },
+    { BoxCommand::PowerOn, TextPowerOn, QLatin1StringView("web/powerstate?newstate=4") },
+    { BoxCommand::Standby, TextStandby, QLatin1StringView("web/powerstate?newstate=5") },
+    { BoxCommand::EnigmaReload, TextEnigmaReload, QLatin1StringView("web/powerstate?newstate=3") },
+    { BoxCommand::Reboot, TextReboot, QLatin1StringView("web/powerstate?newstate=2") },
+    { BoxCommand::Shutdown, TextShutdown, QLatin1StringView("web/powerstate?newstate=1") },
 };
 
-const PowerCommand* FindPowerCommand(int code)
+const PowerCommand* FindPowerCommand(BoxCommand wanted)
 {
     for (const PowerCommand& command : PowerCommands) {
-        if (command.Code == code)
+        if (command.Command == wanted)
             return &command;
     }
     return nullptr;
@@ -81,7 +81,7 @@ void ToggleMute(const RequestContext& context)
 
 } // namespace
 
-void SendBoxCommand(const RequestContext& context, int code, int value)
+void SendBoxCommand(const RequestContext& context, BoxCommand code, int value)
 {
     if (!context.Profile) {
         // Nothing to address and no name to report: say what is missing.
@@ -99,7 +99,7 @@ void SendBoxCommand(const RequestContext& context, int code, int value)
     }
 
     if (const PowerCommand* command = FindPowerCommand(code)) {
-        if (code == BoxCommandShutdown
+        if (code == BoxCommand::Shutdown
             && !(context.View && context.View->AskQuestion(Text(TextShutdownQuestion), MessageIcon::Caution)))
             return;
         if (Request(context, command->Path))
@@ -108,16 +108,16 @@ void SendBoxCommand(const RequestContext& context, int code, int value)
     }
 
     switch (code) {
-    case BoxCommandMute:
+    case BoxCommand::Mute:
         ToggleMute(context);
         break;
-    case BoxCommandVolume: {
+    case BoxCommand::Volume: {
         const QString level = QString::number(value);
         if (Request(context, QStringLiteral("web/vol?set=set") + level))
             ShowStatus(context, Sent(Text(TextMenuVolume) + u' ' + level));
         break;
     }
-    case BoxCommandBoxinfo:
+    case BoxCommand::Boxinfo:
         ShowStatus(context, name + Separator + Text(TextBoxinfo));
         if (Request(context, QStringLiteral("web/about")))
             ShowBoxInfo(context, LastAnswer());

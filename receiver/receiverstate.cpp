@@ -84,7 +84,7 @@ ProbeResult EvaluateResult(const RequestContext& context, bool withStateChecks)
         if (context.View
             && context.View->AskQuestion(Text(TextStandbySwitchOnQuestion), MessageIcon::Information)) {
             // Measuring starts at once; the receiver wakes up meanwhile.
-            SendBoxCommand(context, BoxCommandOn, 0);
+            SendBoxCommand(context, BoxCommand::PowerOn, 0);
             return ProbeResult::Go;
         }
         return ProbeResult::Stop;

@@ -28,6 +28,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <utility>
 
 namespace vantora {
 
@@ -45,7 +46,6 @@ enum MenuId : int {
     MenuReboot = 60,
     MenuEnigmaReload = 61,
     MenuVolumeMute = 62,
-    VolumeCommand = 63,
     MenuVolume10 = 64,
     MenuVolume100 = 73,
     MenuSpeechMute = 94,
@@ -63,9 +63,29 @@ enum MenuId : int {
     KeyCycleLanguage = 1009,
 };
 
+// The menu entries and keys that send a receiver command, and the command
+// each sends. The volume entries send BoxCommand::Volume with their level.
+constexpr std::pair<int, BoxCommand> CommandEntries[] = {
+    { MenuPowerOn, BoxCommand::PowerOn },
+    { MenuStandby, BoxCommand::Standby },
+    { MenuEnigmaReload, BoxCommand::EnigmaReload },
+    { MenuReboot, BoxCommand::Reboot },
+    { MenuShutdown, BoxCommand::Shutdown },
+    { MenuVolumeMute, BoxCommand::Mute },
+    { MenuBoxinfo, BoxCommand::Boxinfo },
+    { KeyBoxinfo, BoxCommand::Boxinfo },
+};
+
+// The level of volume entry `id`: 10 for the first, 100 for the last.
+constexpr int VolumeLevel(int id)
+{
+    return (id - MenuVolume10 + 1) * 10;
+}
+static_assert(VolumeLevel(MenuVolume100) == 100);
+
 QLabel* CentredLabel(QWidget* parent, const QString& text = QString())
 {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = PlainLabel(parent, text);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -104,7 +124,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_statusBar = new QStatusBar(m_content);
     m_statusBar->setObjectName(ControlName(3));
     m_statusBar->setSizeGripEnabled(false);
-    m_status = new QLabel(m_statusBar);
+    m_status = PlainLabel(m_statusBar);
     m_statusBar->addWidget(m_status, 1);
     SetStatusText(QString());
 
@@ -165,7 +185,14 @@ void MainWindow::CreateControls()
     connect(m_connect, &QPushButton::clicked, this, &MainWindow::toggleMeasuringRequested);
     connect(m_edit, &QPushButton::clicked, this, &MainWindow::deviceListRequested);
     connect(m_load, &QPushButton::clicked, this, &MainWindow::reloadBouquetListRequested);
-    connect(m_receiverSelector, &QComboBox::activated, this, &MainWindow::receiverChosen);
+    // The selector reports every pick, also of the line it already shows;
+    // only a pick that moved it is a choice. What the program selects blocks
+    // the selector's signals and is no move.
+    connect(m_receiverSelector, &QComboBox::currentIndexChanged, this, [this] { m_receiverMoved = true; });
+    connect(m_receiverSelector, &QComboBox::activated, this, [this](int index) {
+        if (std::exchange(m_receiverMoved, false))
+            emit receiverChosen(index);
+    });
     // The view reports left clicks only, and not the second click of a
     // double click; keyboard moves are no clicks at all.
     connect(m_tree, &QTreeView::clicked, this, [this](const QModelIndex& index) {
@@ -234,7 +261,7 @@ void MainWindow::CreateMenus()
     QMenu* volume = commands->addMenu(IconFor(103), Text(TextMenuVolume));
     addItem(volume, MenuVolumeMute, Text(TextVolumeMute), 108);
     for (int id = MenuVolume10; id <= MenuVolume100; ++id)
-        addItem(volume, id, QString::number((id - VolumeCommand) * 10), 0);
+        addItem(volume, id, QString::number(VolumeLevel(id)), 0);
     commands->addSeparator();
     addItem(commands, MenuBoxinfo, Text(TextBoxinfo), 105);
     commands->addSeparator();
@@ -247,6 +274,11 @@ void MainWindow::CreateMenus()
     addItem(help, MenuDonate, Text(TextDonate), 109);
     help->addSeparator();
     addItem(help, MenuInfo, Text(TextMenuInfo), 105);
+
+    // No entry may be moved elsewhere by its text (macOS puts "Settings" or
+    // "Info" into the application menu otherwise).
+    for (QAction* action : bar->findChildren<QAction*>())
+        action->setMenuRole(QAction::NoRole);
 
     setMenuBar(bar); // the previous bar, if any, goes away
 }
@@ -292,6 +324,12 @@ void MainWindow::ResizeMainWindow()
 
 void MainWindow::HandleMenuEvent(int id)
 {
+    for (const auto& [entry, command] : CommandEntries) {
+        if (entry == id) {
+            emit boxCommandRequested(command, 0);
+            return;
+        }
+    }
     switch (id) {
     case MenuSpeechMute:
         MuteSpeech();
@@ -305,18 +343,6 @@ void MainWindow::HandleMenuEvent(int id)
         break;
     case MenuSettings:
         emit deviceListRequested();
-        break;
-    case MenuPowerOn:
-    case MenuStandby:
-    case MenuEnigmaReload:
-    case MenuReboot:
-    case MenuShutdown:
-    case MenuVolumeMute:
-    case MenuBoxinfo:
-        emit boxCommandRequested(id, 0);
-        break;
-    case KeyBoxinfo:
-        emit boxCommandRequested(MenuBoxinfo, 0);
         break;
     case MenuWebinterface:
         emit webInterfaceRequested();
@@ -349,7 +375,7 @@ void MainWindow::HandleMenuEvent(int id)
         if (id >= MenuDeutsch && id <= MenuTurkish)
             emit languageChosen(QLatin1String(LanguageNames[id - MenuDeutsch]));
         else if (id >= MenuVolume10 && id <= MenuVolume100)
-            emit boxCommandRequested(VolumeCommand, (id - VolumeCommand) * 10);
+            emit boxCommandRequested(BoxCommand::Volume, VolumeLevel(id));
         break;
     }
 }
@@ -389,14 +415,16 @@ void MainWindow::ShowMessage(const QString& text, MessageIcon icon)
 
 void MainWindow::ShowTitledMessage(const QString& title, const QString& text, MessageIcon icon)
 {
-    const QMessageBox::Icon box = BoxIcon(icon);
-    QMessageBox(box, title, text, QMessageBox::Ok, this).exec();
+    QMessageBox box(BoxIcon(icon), title, text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 bool MainWindow::AskQuestion(const QString& text, MessageIcon icon)
 {
-    const QMessageBox::Icon box = BoxIcon(icon);
-    QMessageBox question(box, QStringLiteral("Vantora"), text, QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox question(
+        BoxIcon(icon), QStringLiteral("Vantora"), text, QMessageBox::Yes | QMessageBox::No, this);
+    question.setTextFormat(Qt::PlainText);
     return question.exec() == QMessageBox::Yes;
 }
 

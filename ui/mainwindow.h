@@ -2,6 +2,7 @@
 
 #include "core/userview.h"
 #include "measure/signalview.h"
+#include "receiver/boxcommand.h"
 
 #include <QMainWindow>
 
@@ -97,6 +98,8 @@ signals:
     void cycleLanguageRequested();
     void aboutWindowRequested();
     void deviceListRequested();
+    // The user chose another line of the receiver selector (choosing the line
+    // already chosen is no choice), or an edit changed the chosen receiver.
     void receiverChosen(int index);
 
     // Entry points of the receiver operations.
@@ -104,7 +107,8 @@ signals:
     void reloadBouquetListRequested();
     // A single left click without Control on an item of the channel tree.
     void channelClicked(const QModelIndex& index);
-    void boxCommandRequested(int command, int level);
+    // `level` is the volume level of BoxCommand::Volume, 0 otherwise.
+    void boxCommandRequested(BoxCommand command, int level);
     void speechRequested();
     void webInterfaceRequested();
     void updateCheckRequested();
@@ -138,6 +142,9 @@ private:
     // What other threads show goes through here.
     UiThreadQueue* m_uiQueue = nullptr;
     int m_laidOutHeight = ContentHeight;
+    // The user has moved the receiver selector to another line since it last
+    // reported a choice.
+    bool m_receiverMoved = false;
 };
 
 } // namespace vantora

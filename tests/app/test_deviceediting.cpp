@@ -5,11 +5,13 @@
 #include "receiver/receiverstate.h"
 #include "simfixture.h"
 #include "tests/common/fakeview.h"
+#include "ui/channeltreemodel.h"
 #include "ui/controls.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/windowmanager.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,10 +49,22 @@ void Click(QWidget* window, int control)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// Picks line `row` of the receiver selector as the user does: in its open list.
+void PickReceiver(QComboBox* selector, int row)
+{
+    selector->showPopup();
+    QAbstractItemView* list = selector->view();
+    QTRY_VERIFY(list->isVisible());
+    list->setCurrentIndex(list->model()->index(row, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
+}
+
 } // namespace
 
 // A receiver entered through the device list window ends up in the settings
-// file and answers when chosen in the main window.
+// file and answers when chosen in the main window; choosing the receiver that
+// is already chosen changes nothing.
 class TestDeviceEditing final : public QObject
 {
     Q_OBJECT
@@ -60,6 +74,7 @@ private slots:
     void addedReceiverIsSavedAndReachable();
     void editsWhileMeasuringReachTheLoop_data();
     void editsWhileMeasuringReachTheLoop();
+    void choosingTheChosenReceiverAgainChangesNothing();
 };
 
 void TestDeviceEditing::addedReceiverIsSavedAndReachable_data()
@@ -215,6 +230,40 @@ void TestDeviceEditing::editsWhileMeasuringReachTheLoop()
     for (const receiversim::LoggedRequest& request : garden->ReceiverRequests())
         if (!request.Auth.Scheme.empty())
             QVERIFY(request.Auth.Valid);
+
+    StopMeasuring(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(Shared().MeasureRunning.load(), 0, 30000);
+    app.Shutdown();
+}
+
+void TestDeviceEditing::choosingTheChosenReceiverAgainChangesNothing()
+{
+    ResumeTransfers();
+    Shared().MeasureStop.store(0);
+    SimReceiver roof;
+    QVERIFY(roof.IsRunning());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Vantora.ini"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Main]\nLanguage = English\nTimeout = 3\nSpeakAuto = 0\nReceiver = 0\n"
+            + ProfileGroup(0, "Roof", roof.Port(), "", "") + "[1]\nName = Hall\nAddress = 192.0.2.1\n");
+    }
+    Application app(path);
+    QVERIFY(app.Start());
+    QTest::mouseClick(app.Main()->ConnectButton(), Qt::LeftButton);
+    ChannelTreeModel* tree = app.Main()->ChannelItems();
+    QTRY_COMPARE(tree->rowCount(), 3);
+    QTRY_VERIFY(SignalRequests(roof) > 0);
+    roof->ClearLog();
+
+    PickReceiver(app.Main()->ReceiverSelector(), 0);
+
+    QCOMPARE(tree->rowCount(), 3);
+    QCOMPARE(app.Main()->ReceiverSelector()->currentIndex(), 0);
+    QVERIFY(!roof.RequestedTargets().contains(QStringLiteral("web/subservices")));
+    QCOMPARE(Shared().MeasureRunning.load(), 1);
 
     StopMeasuring(nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(Shared().MeasureRunning.load(), 0, 30000);

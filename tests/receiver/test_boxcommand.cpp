@@ -92,44 +92,44 @@ void TestBoxCommand::cleanupTestCase()
 void TestBoxCommand::commands_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<int>("code");
+    QTest::addColumn<BoxCommand>("code");
     QTest::addColumn<int>("value");
     QTest::addColumn<bool>("muted");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QString>("status");
 
     const QStringList mute { "web/vol?set=mute", "web/vol?set=state" };
-    QTest::newRow("en: on") << English << 57 << 0 << false << QStringList { "web/powerstate?newstate=4" }
-                            << "Send Command >>> On";
-    QTest::newRow("en: standby") << English << 58 << 0 << false << QStringList { "web/powerstate?newstate=5" }
-                                 << "Send Command >>> Standby";
+    QTest::newRow("en: on") << English << BoxCommand::PowerOn << 0 << false
+                            << QStringList { "web/powerstate?newstate=4" } << "Send Command >>> On";
+    QTest::newRow("en: standby") << English << BoxCommand::Standby << 0 << false
+                                 << QStringList { "web/powerstate?newstate=5" } << "Send Command >>> Standby";
     QTest::newRow("en: enigma reload")
-        << English << 61 << 0 << false << QStringList { "web/powerstate?newstate=3" }
+        << English << BoxCommand::EnigmaReload << 0 << false << QStringList { "web/powerstate?newstate=3" }
         << "Send Command >>> Enigma reload";
-    QTest::newRow("en: reboot") << English << 60 << 0 << false << QStringList { "web/powerstate?newstate=2" }
-                                << "Send Command >>> Reboot";
-    QTest::newRow("en: volume 10") << English << 63 << 10 << false << QStringList { "web/vol?set=set10" }
-                                   << "Send Command >>> Volume 10";
-    QTest::newRow("en: volume 100") << English << 63 << 100 << false << QStringList { "web/vol?set=set100" }
-                                    << "Send Command >>> Volume 100";
+    QTest::newRow("en: reboot") << English << BoxCommand::Reboot << 0 << false
+                                << QStringList { "web/powerstate?newstate=2" } << "Send Command >>> Reboot";
+    QTest::newRow("en: volume 10") << English << BoxCommand::Volume << 10 << false
+                                   << QStringList { "web/vol?set=set10" } << "Send Command >>> Volume 10";
+    QTest::newRow("en: volume 100") << English << BoxCommand::Volume << 100 << false
+                                    << QStringList { "web/vol?set=set100" } << "Send Command >>> Volume 100";
     QTest::newRow("en: mute switched on")
-        << English << 62 << 0 << false << mute << "Send Command >>> Mute enabled";
+        << English << BoxCommand::Mute << 0 << false << mute << "Send Command >>> Mute enabled";
     QTest::newRow("en: mute switched off")
-        << English << 62 << 0 << true << mute << "Send Command >>> Mute Disabled";
+        << English << BoxCommand::Mute << 0 << true << mute << "Send Command >>> Mute Disabled";
     QTest::newRow("en: unknown code")
-        << English << 53 << 0 << false << QStringList {} << "Current Channel: Erste Welle HD";
-    QTest::newRow("de: on") << German << 57 << 0 << false << QStringList { "web/powerstate?newstate=4" }
-                            << "Sende Befehl >>> Einschalten";
-    QTest::newRow("de: volume 50") << German << 63 << 50 << false << QStringList { "web/vol?set=set50" }
-                                   << "Sende Befehl >>> Lautstärke 50";
+        << English << BoxCommand(-1) << 0 << false << QStringList {} << "Current Channel: Erste Welle HD";
+    QTest::newRow("de: on") << German << BoxCommand::PowerOn << 0 << false
+                            << QStringList { "web/powerstate?newstate=4" } << "Sende Befehl >>> Einschalten";
+    QTest::newRow("de: volume 50") << German << BoxCommand::Volume << 50 << false
+                                   << QStringList { "web/vol?set=set50" } << "Sende Befehl >>> Lautstärke 50";
     QTest::newRow("de: mute switched off")
-        << German << 62 << 0 << true << mute << "Sende Befehl >>> Mute deaktiviert";
+        << German << BoxCommand::Mute << 0 << true << mute << "Sende Befehl >>> Mute deaktiviert";
 }
 
 void TestBoxCommand::commands()
 {
     QFETCH(QString, language);
-    QFETCH(int, code);
+    QFETCH(BoxCommand, code);
     QFETCH(int, value);
     QFETCH(bool, muted);
     QFETCH(QStringList, sent);
@@ -148,34 +148,35 @@ void TestBoxCommand::commands()
     QCOMPARE(statuses.last(), status);
     QVERIFY(m_view->Messages().isEmpty());
     QCOMPARE(Shared().MeasureStop.load(), 0);
-    if (code == 62)
+    if (code == BoxCommand::Mute)
         QCOMPARE(sim->Muted(), !muted);
 }
 
 void TestBoxCommand::failedCommandRequestIsNotReportedAsSent_data()
 {
-    QTest::addColumn<int>("code");
+    QTest::addColumn<BoxCommand>("code");
     QTest::addColumn<int>("value");
     QTest::addColumn<FaultMode>("fault");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QString>("status");
 
-    QTest::newRow("on, connection closed") << 57 << 0 << FaultMode::Close << "web/powerstate"
+    QTest::newRow("on, connection closed") << BoxCommand::PowerOn << 0 << FaultMode::Close << "web/powerstate"
                                            << QStringList { "web/powerstate?newstate=4" } << "Error: 52";
-    QTest::newRow("volume, connection closed")
-        << 63 << 30 << FaultMode::Close << "web/vol" << QStringList { "web/vol?set=set30" } << "Error: 52";
+    QTest::newRow("volume, connection closed") << BoxCommand::Volume << 30 << FaultMode::Close << "web/vol"
+                                               << QStringList { "web/vol?set=set30" } << "Error: 52";
     QTest::newRow("mute, connection closed: no state read")
-        << 62 << 0 << FaultMode::Close << "web/vol" << QStringList { "web/vol?set=mute" } << "Error: 52";
+        << BoxCommand::Mute << 0 << FaultMode::Close << "web/vol" << QStringList { "web/vol?set=mute" }
+        << "Error: 52";
     // Not a failure: an answer without the mute state reads as muted.
     QTest::newRow("mute, empty answers")
-        << 62 << 0 << FaultMode::Empty << "web/vol" << QStringList { "web/vol?set=mute", "web/vol?set=state" }
-        << "Send Command >>> Mute enabled";
+        << BoxCommand::Mute << 0 << FaultMode::Empty << "web/vol"
+        << QStringList { "web/vol?set=mute", "web/vol?set=state" } << "Send Command >>> Mute enabled";
 }
 
 void TestBoxCommand::failedCommandRequestIsNotReportedAsSent()
 {
-    QFETCH(int, code);
+    QFETCH(BoxCommand, code);
     QFETCH(int, value);
     QFETCH(FaultMode, fault);
     QFETCH(QString, path);
@@ -200,7 +201,7 @@ void TestBoxCommand::unreachableReceiverGetsNothing_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<Unreachable>("how");
-    QTest::addColumn<int>("code");
+    QTest::addColumn<BoxCommand>("code");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("status");
 
@@ -208,31 +209,31 @@ void TestBoxCommand::unreachableReceiverGetsNothing_data()
     const struct
     {
         const char* name;
-        int code;
+        BoxCommand code;
         int value;
     } commands[] = {
-        { "on", 57, 0 },
-        { "standby", 58, 0 },
-        { "shutdown", 59, 0 },
-        { "reboot", 60, 0 },
-        { "enigma reload", 61, 0 },
-        { "mute", 62, 0 },
-        { "volume", 63, 40 },
-        { "boxinfo", 52, 0 },
+        { "on", BoxCommand::PowerOn, 0 },
+        { "standby", BoxCommand::Standby, 0 },
+        { "shutdown", BoxCommand::Shutdown, 0 },
+        { "reboot", BoxCommand::Reboot, 0 },
+        { "enigma reload", BoxCommand::EnigmaReload, 0 },
+        { "mute", BoxCommand::Mute, 0 },
+        { "volume", BoxCommand::Volume, 40 },
+        { "boxinfo", BoxCommand::Boxinfo, 0 },
     };
     for (const auto& command : commands)
         QTest::addRow("forbidden, %s", command.name)
             << English << Unreachable::Forbidden << command.code << command.value << en;
-    QTest::newRow("refused, on") << English << Unreachable::Refused << 57 << 0 << en;
-    QTest::newRow("de: refused, boxinfo")
-        << German << Unreachable::Refused << 52 << 0 << "Substitute receiver ist nicht erreichbar !";
+    QTest::newRow("refused, on") << English << Unreachable::Refused << BoxCommand::PowerOn << 0 << en;
+    QTest::newRow("de: refused, boxinfo") << German << Unreachable::Refused << BoxCommand::Boxinfo << 0
+                                          << "Substitute receiver ist nicht erreichbar !";
 }
 
 void TestBoxCommand::unreachableReceiverGetsNothing()
 {
     QFETCH(QString, language);
     QFETCH(Unreachable, how);
-    QFETCH(int, code);
+    QFETCH(BoxCommand, code);
     QFETCH(int, value);
     QFETCH(QString, status);
 
@@ -276,7 +277,7 @@ void TestBoxCommand::shutdownOnlyAfterYes()
     QVERIFY(sim.IsRunning());
     m_view->AnswerNext(yes);
 
-    SendBoxCommand(sim.Context(m_view.get()), 59, 0);
+    SendBoxCommand(sim.Context(m_view.get()), BoxCommand::Shutdown, 0);
 
     QCOMPARE(sim.RequestedTargets(), sent);
     QCOMPARE(m_view->LastStatus(), status);
@@ -324,7 +325,7 @@ void TestBoxCommand::boxInfoShowsTheAboutPage()
     trouble.PathPrefix = "web/about";
     sim->SetFault(trouble);
 
-    SendBoxCommand(sim.Context(m_view.get()), 52, 0);
+    SendBoxCommand(sim.Context(m_view.get()), BoxCommand::Boxinfo, 0);
 
     QCOMPARE(sim.RequestedTargets(), (QStringList { "web/subservices", "web/about" }));
     QStringList seen = m_view->StatusTexts();
@@ -348,7 +349,7 @@ void TestBoxCommand::noReceiverSelected()
     RequestContext context = sim.Context(m_view.get());
     context.Profile.reset();
 
-    SendBoxCommand(context, 57, 0);
+    SendBoxCommand(context, BoxCommand::PowerOn, 0);
 
     QVERIFY(sim.RequestedTargets().isEmpty());
     QCOMPARE(m_view->StatusTexts(), QStringList { "Choose an entry from the device list !" });

@@ -21,18 +21,24 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
 using namespace vantora;
+using platform::OperatingSystem;
 
 namespace {
 
@@ -77,6 +83,28 @@ void Activate(QWidget* window)
     QTRY_COMPARE(QApplication::activeWindow(), window);
 }
 
+// Picks line `row` of the receiver selector as the user does: in its open list.
+void PickReceiver(QComboBox* selector, int row)
+{
+    selector->showPopup();
+    QAbstractItemView* list = selector->view();
+    QTRY_VERIFY(list->isVisible());
+    list->setCurrentIndex(list->model()->index(row, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
+}
+
+// Runs `handle` on the next message box that opens, from inside its own loop.
+void OnNextMessageBox(QObject* owner, std::function<void(QMessageBox*)> handle)
+{
+    QTimer::singleShot(0, owner, [owner, handle = std::move(handle)]() mutable {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            handle(box);
+        else
+            OnNextMessageBox(owner, std::move(handle));
+    });
+}
+
 } // namespace
 
 class TestWindows final : public QObject
@@ -93,9 +121,12 @@ private slots:
     void mainSizeBounds();
     void optionButtonsExcludeEachOther();
     void menuStructure();
+    void menuItemsStayInTheirMenus();
     void menuAndKeyDispatch_data();
     void menuAndKeyDispatch();
     void statusTextFromAnyThread();
+    void receiverTextShowsAsText();
+    void pickingTheChosenReceiverIsNoChoice();
 
     void languageSwitchRelabels_data();
     void languageSwitchRelabels();
@@ -105,6 +136,9 @@ private slots:
     void deviceListStartup();
     void networkFailureStopsStartup();
     void deviceListShortcutsHide();
+    void deviceListSaveKey_data();
+    void deviceListSaveKey();
+    void passwordIsMaskedUntilShown();
     void onlyPortBoxesTakeTyping_data();
     void onlyPortBoxesTakeTyping();
 
@@ -321,30 +355,49 @@ void TestWindows::menuStructure()
     QCOMPARE(MenuItem(m_w->main, 33)->text(), QStringLiteral("Support"));
 }
 
+// No item moves to another menu because of its text (macOS would put
+// "Settings" and "Info" into the application menu), also after a language
+// switch has built the menus anew.
+void TestWindows::menuItemsStayInTheirMenus()
+{
+    for (const int language : { 97, 96 }) {
+        MenuItem(m_w->main, language)->trigger();
+        const QList<QAction*> actions = m_w->main.menuBar()->findChildren<QAction*>();
+        QVERIFY(actions.contains(MenuItem(m_w->main, 100)));
+        for (const QAction* action : actions)
+            QVERIFY2(action->menuRole() == QAction::NoRole, qPrintable(action->text()));
+    }
+}
+
 void TestWindows::menuAndKeyDispatch_data()
 {
     QTest::addColumn<int>("menuId"); // 0: press the key instead
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("sends");
+    QTest::addColumn<BoxCommand>("command");
     QTest::addColumn<int>("level");
 
-    QTest::newRow("On") << 57 << 0 << 57 << 0;
-    QTest::newRow("Shutdown") << 59 << 0 << 59 << 0;
-    QTest::newRow("Enigma reload") << 61 << 0 << 61 << 0;
-    QTest::newRow("Volume mute") << 62 << 0 << 62 << 0;
-    QTest::newRow("Volume 10") << 64 << 0 << 63 << 10;
-    QTest::newRow("Volume 100") << 73 << 0 << 63 << 100;
-    QTest::newRow("Boxinfo") << 52 << 0 << 52 << 0;
-    QTest::newRow("F8") << 0 << int(Qt::Key_F8) << 52 << 0;
-    QTest::newRow("F7 does nothing") << 0 << int(Qt::Key_F7) << -1 << 0;
-    QTest::newRow("F11 does nothing") << 0 << int(Qt::Key_F11) << -1 << 0;
+    QTest::newRow("On") << 57 << 0 << true << BoxCommand::PowerOn << 0;
+    QTest::newRow("Standby") << 58 << 0 << true << BoxCommand::Standby << 0;
+    QTest::newRow("Shutdown") << 59 << 0 << true << BoxCommand::Shutdown << 0;
+    QTest::newRow("Reboot") << 60 << 0 << true << BoxCommand::Reboot << 0;
+    QTest::newRow("Enigma reload") << 61 << 0 << true << BoxCommand::EnigmaReload << 0;
+    QTest::newRow("Volume mute") << 62 << 0 << true << BoxCommand::Mute << 0;
+    QTest::newRow("Volume 10") << 64 << 0 << true << BoxCommand::Volume << 10;
+    QTest::newRow("Volume 50") << 68 << 0 << true << BoxCommand::Volume << 50;
+    QTest::newRow("Volume 100") << 73 << 0 << true << BoxCommand::Volume << 100;
+    QTest::newRow("Boxinfo") << 52 << 0 << true << BoxCommand::Boxinfo << 0;
+    QTest::newRow("F8") << 0 << int(Qt::Key_F8) << true << BoxCommand::Boxinfo << 0;
+    QTest::newRow("F7 does nothing") << 0 << int(Qt::Key_F7) << false << BoxCommand::Boxinfo << 0;
+    QTest::newRow("F11 does nothing") << 0 << int(Qt::Key_F11) << false << BoxCommand::Boxinfo << 0;
 }
 
 void TestWindows::menuAndKeyDispatch()
 {
     QFETCH(int, menuId);
     QFETCH(int, key);
-    QFETCH(int, command);
+    QFETCH(bool, sends);
+    QFETCH(BoxCommand, command);
     QFETCH(int, level);
     MainWindow& main = m_w->main;
     Activate(&main);
@@ -354,11 +407,12 @@ void TestWindows::menuAndKeyDispatch()
         MenuItem(main, menuId)->trigger();
     else
         QTest::keyClick(&main, Qt::Key(key));
-    if (command < 0) {
+    if (!sends) {
         QCOMPARE(commands.count(), 0);
     } else {
         QCOMPARE(commands.count(), 1);
-        QCOMPARE(commands.first(), (QVariantList { command, level }));
+        QCOMPARE(commands.first().at(0).value<BoxCommand>(), command);
+        QCOMPARE(commands.first().at(1).toInt(), level);
     }
     QCOMPARE(close.count(), 0);
 }
@@ -372,6 +426,72 @@ void TestWindows::statusTextFromAnyThread()
     worker.join();
     main.SetStatusText(QStringLiteral("second"));
     QCOMPARE(main.StatusText(), QStringLiteral("  second"));
+}
+
+// What a receiver sends (channel names, box information, signal texts) is
+// shown as it is: markup in it neither formats nor loads anything.
+void TestWindows::receiverTextShowsAsText()
+{
+    MainWindow& main = m_w->main;
+    m_w->manager.OpenAboutWindow();
+    for (const QWidget* window : { static_cast<QWidget*>(&main), static_cast<QWidget*>(&m_w->devices),
+             static_cast<QWidget*>(m_w->manager.About()) })
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+
+    const QString markup = QStringLiteral("<b>News</b> <img src=\"http://127.0.0.1:9/logo.png\">");
+    main.SetStatusText(QStringLiteral("Current Channel: ") + markup);
+    QCOMPARE(main.StatusText(), QStringLiteral("  Current Channel: ") + markup);
+    SignalReading reading;
+    reading.SnrText = markup;
+    main.ShowSignalReading(reading);
+    QCOMPARE(main.SignalValue(0)->text(), markup);
+
+    QStringList shown;
+    QList<Qt::TextFormat> formats;
+    QObject owner;
+    auto record = [&](QMessageBox* box) {
+        shown << box->text();
+        formats << box->textFormat();
+        box->done(QMessageBox::No);
+    };
+    OnNextMessageBox(&owner, record);
+    main.ShowTitledMessage(QStringLiteral("Vantora > Boxinfo: Roof"), markup, MessageIcon::Information);
+    OnNextMessageBox(&owner, record);
+    main.ShowMessage(markup, MessageIcon::Caution);
+    OnNextMessageBox(&owner, record);
+    QVERIFY(!main.AskQuestion(markup, MessageIcon::Information));
+    QCOMPARE(shown, QStringList(3, markup));
+    QCOMPARE(formats, QList<Qt::TextFormat>(3, Qt::PlainText));
+}
+
+// Picking the line the selector already shows is no choice: nothing is
+// reported, so the channel tree and the receiver stay as they are.
+void TestWindows::pickingTheChosenReceiverIsNoChoice()
+{
+    MainWindow& main = m_w->main;
+    DeviceList list { Profile("Hall"), Profile("Roof") };
+    const AppSettings settings { QStringLiteral("English"), 5, 1, 4, QString(), 0 };
+    QVERIFY(ApplySettingsToWindows(main, m_w->devices, settings, list, NetworkReady));
+    QComboBox* selector = main.ReceiverSelector();
+    QSignalSpy chosen(&main, &MainWindow::receiverChosen);
+    Activate(&main);
+
+    PickReceiver(selector, 0);
+    QCOMPARE(chosen.count(), 0);
+    PickReceiver(selector, 1);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.first().first().toInt(), 1);
+    PickReceiver(selector, 1);
+    QCOMPARE(chosen.count(), 1);
+    // A line the program selected (an edit of the device list) is shown,
+    // so picking it is no choice either.
+    {
+        const QSignalBlocker block(selector);
+        selector->setCurrentIndex(0);
+    }
+    PickReceiver(selector, 0);
+    QCOMPARE(chosen.count(), 1);
 }
 
 void TestWindows::languageSwitchRelabels_data()
@@ -595,6 +715,9 @@ void TestWindows::deviceListShortcutsHide()
     }
     Activate(&m_w->main);
     Activate(&devices);
+    const auto* saveShortcut = devices.findChild<QShortcut*>(QStringLiteral("shortcutSave"));
+    QVERIFY(saveShortcut);
+    QCOMPARE(saveShortcut->key(), QKeySequence(DeviceListSaveKey(platform::CurrentOperatingSystem())));
     QTest::keyClick(&devices, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(save.count(), 1);
     // F5 in the main window shows it again.
@@ -602,6 +725,59 @@ void TestWindows::deviceListShortcutsHide()
     Activate(&m_w->main);
     QTest::keyClick(&m_w->main, Qt::Key_F5);
     QTRY_VERIFY(devices.isVisible());
+}
+
+void TestWindows::deviceListSaveKey_data()
+{
+    QTest::addColumn<OperatingSystem>("os");
+    QTest::addColumn<QKeyCombination>("key");
+    // Qt's Meta is the key labelled Control on a Mac keyboard.
+    QTest::newRow("Linux") << OperatingSystem::Linux << QKeyCombination(Qt::ControlModifier, Qt::Key_S);
+    QTest::newRow("macOS") << OperatingSystem::MacOS << QKeyCombination(Qt::MetaModifier, Qt::Key_S);
+    QTest::newRow("other") << OperatingSystem::Other << QKeyCombination(Qt::ControlModifier, Qt::Key_S);
+}
+
+void TestWindows::deviceListSaveKey()
+{
+    QFETCH(OperatingSystem, os);
+    QFETCH(QKeyCombination, key);
+    QCOMPARE(DeviceListSaveKey(os), key);
+}
+
+void TestWindows::passwordIsMaskedUntilShown()
+{
+    DeviceListWindow& devices = m_w->devices;
+    DeviceList list { Profile("Hall"), Profile("Roof") };
+    list[0].Pass = QStringLiteral("s3cret");
+    const AppSettings settings { QStringLiteral("English"), 5, 1, 4, QString(), 0 };
+    QVERIFY(ApplySettingsToWindows(m_w->main, devices, settings, list, NetworkReady));
+    Activate(&devices);
+    QLineEdit* password = devices.PasswordField();
+    QToolButton* show = devices.ShowPasswordButton();
+    QCOMPARE(show->text(), QStringLiteral("Show"));
+    QCOMPARE(show->toolTip(), QStringLiteral("Show the password in plain text"));
+    QVERIFY(FindControl(&devices, 26)->geometry().contains(show->geometry()));
+    QVERIFY(!show->geometry().intersects(password->geometry()));
+
+    QCOMPARE(password->text(), QStringLiteral("s3cret"));
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QTest::mouseClick(show, Qt::LeftButton);
+    QCOMPARE(password->echoMode(), QLineEdit::Normal);
+    QTest::mouseClick(show, Qt::LeftButton);
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+
+    // A shown password is masked again when the form shows another entry or
+    // is cleaned.
+    QTest::mouseClick(show, Qt::LeftButton);
+    devices.SelectRow(1);
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QVERIFY(!show->isChecked());
+    QTest::mouseClick(show, Qt::LeftButton);
+    devices.ClearDeviceForm();
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+
+    MenuItem(m_w->main, 96)->trigger();
+    QCOMPARE(show->text(), QStringLiteral("Zeigen"));
 }
 
 void TestWindows::onlyPortBoxesTakeTyping_data()
