@@ -2,6 +2,8 @@
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
 #include "simfixture.h"
+#include "ui/channeltreemodel.h"
+#include "ui/controls.h"
 #include "ui/mainwindow.h"
 
 #include <QAbstractButton>
@@ -34,8 +36,9 @@ void OnNextMessageBox(QObject* owner, std::function<void(QMessageBox*)> handle)
 
 } // namespace
 
-// The Commands menu and F8 of the running program reach the receiver selected
-// in the main window.
+// The main window of the running program against the substitute receiver: the
+// Commands menu and F8 reach the selected receiver, Connect and Load fill the
+// channel tree.
 class TestBoxCommandMenu final : public QObject
 {
     Q_OBJECT
@@ -48,6 +51,7 @@ private slots:
     void boxInfoKeyShowsTitledBox();
     void shutdownDeclinedInTheQuestion();
     void standbyQuestionYesWakesTheReceiverAndMeasures();
+    void connectLoadsAgainAfterAStoppedLoad();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -159,6 +163,31 @@ void TestBoxCommandMenu::standbyQuestionYesWakesTheReceiverAndMeasures()
     QVERIFY(!m_sim->Sim().Standby());
     QCOMPARE(m_sim->RequestedTargets().count(QStringLiteral("web/powerstate?newstate=4")), 1);
     QTRY_VERIFY(m_sim->RequestedTargets().contains(QStringLiteral("web/signal")));
+    m_app->ToggleMeasuring();
+    QTRY_COMPARE(Shared().MeasureRunning.load(), 0);
+}
+
+// "Load" that stops at the probe leaves the tree empty; "Connect" then fills it.
+void TestBoxCommandMenu::connectLoadsAgainAfterAStoppedLoad()
+{
+    MainWindow& main = *m_app->Main();
+    QWidget* load = FindControl(main.Content(), 15);
+    QVERIFY(load);
+    QTest::mouseClick(load, Qt::LeftButton);
+    QCOMPARE(main.ChannelItems()->rowCount(), 3);
+    receiversim::Fault closed;
+    closed.Mode = receiversim::FaultMode::Close;
+    closed.PathPrefix = "web/subservices";
+    closed.Count = 1;
+    m_sim->Sim().SetFault(closed);
+    QTest::mouseClick(load, Qt::LeftButton);
+    QCOMPARE(main.ChannelItems()->rowCount(), 0);
+    m_sim->Sim().ClearLog();
+
+    m_app->ToggleMeasuring();
+
+    QCOMPARE(main.ChannelItems()->rowCount(), 3);
+    QCOMPARE(m_sim->RequestedTargets().count(QStringLiteral("web/getallservices")), 1);
     m_app->ToggleMeasuring();
     QTRY_COMPARE(Shared().MeasureRunning.load(), 0);
 }
