@@ -7,7 +7,8 @@
 namespace vantora::testing {
 
 SimReceiver::SimReceiver(receiversim::SimOptions options)
-    : m_sim(std::move(options))
+    : m_sim(options)
+    , m_host(QString::fromStdString(options.Host))
 {
     m_running = m_sim.Start();
 }
@@ -21,7 +22,7 @@ DeviceProfile SimReceiver::Profile(const QString& user, const QString& pass) con
 {
     DeviceProfile profile;
     profile.Name = QStringLiteral("Substitute receiver");
-    profile.Address = QStringLiteral("127.0.0.1");
+    profile.Address = m_host;
     profile.WebPort = QString::number(m_sim.Port());
     profile.HTTPS = m_sim.IsHttps() ? 1 : 0;
     profile.User = user;

@@ -10,7 +10,7 @@
 namespace vantora::testing {
 
 // The substitute receiver running inside the test process on an ephemeral port
-// of 127.0.0.1, stopped when the fixture goes. Reach its state, faults and
+// of 127.0.0.1 (or of the host the options name), stopped when the fixture goes. Reach its state, faults and
 // request log through ->, for example sim->SetStandby(true).
 class SimReceiver
 {
@@ -35,6 +35,7 @@ public:
 
 private:
     receiversim::ReceiverSim m_sim;
+    QString m_host;
     bool m_running = false;
 };
 

@@ -70,7 +70,8 @@ int main(int argc, char** argv)
 
     receiversim::ReceiverSim sim(options);
     if (!sim.Start()) {
-        std::fprintf(stderr, "receiver-sim: cannot listen on 127.0.0.1:%d\n", options.Port);
+        std::fprintf(
+            stderr, "receiver-sim: cannot listen on %s port %d\n", options.Host.c_str(), options.Port);
         return 1;
     }
     if (fault.Mode != receiversim::FaultMode::None)

@@ -61,6 +61,7 @@ const std::pair<FaultMode, const char*> FaultNames[] = {
     { FaultMode::Reset, "reset" },
     { FaultMode::Stall, "stall" },
     { FaultMode::Trickle, "trickle" },
+    { FaultMode::Status, "status" },
 };
 
 bool StartsWith(const std::string& text, const std::string& prefix)
@@ -75,18 +76,24 @@ int ConnectionSocket(const httplib::Request& request)
 {
     if (request.ssl)
         return SSL_get_fd(request.ssl);
+    const auto port = [](const sockaddr_storage& address) {
+        if (address.ss_family == AF_INET)
+            return int(ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port));
+        if (address.ss_family == AF_INET6)
+            return int(ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port));
+        return -1;
+    };
     const long limit = std::min(sysconf(_SC_OPEN_MAX), 65536L);
     for (int fd = 0; fd < limit; ++fd) {
-        sockaddr_in local {};
-        sockaddr_in peer {};
+        sockaddr_storage local {};
+        sockaddr_storage peer {};
         socklen_t localSize = sizeof local;
         socklen_t peerSize = sizeof peer;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0
-            || local.sin_family != AF_INET)
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0)
             continue;
         if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
             continue;
-        if (ntohs(local.sin_port) == request.local_port && ntohs(peer.sin_port) == request.remote_port)
+        if (port(local) == request.local_port && port(peer) == request.remote_port)
             return fd;
     }
     return -1;
@@ -342,8 +349,14 @@ void ReceiverSim::Impl::Handle(const httplib::Request& request, httplib::Respons
     }
 
     if (Authorize(request, response, entry)) {
-        Answer(path, request, response);
-        ApplyBodyFault(fault, fd, response);
+        if (fault.Mode == FaultMode::Status) {
+            // The page failed before it could change anything.
+            response.status = fault.Status;
+            response.set_content(StatusPage(fault.Status, path), HtmlType);
+        } else {
+            Answer(path, request, response);
+            ApplyBodyFault(fault, fd, response);
+        }
     }
     entry.Status = response.status;
     AddLog(std::move(entry));
@@ -617,6 +630,8 @@ void ReceiverSim::Impl::HandleControl(
             fault.DelayMs = std::atoi(Param(request, "delay").c_str());
         if (request.has_param("size"))
             fault.HugeBytes = std::strtoull(Param(request, "size").c_str(), nullptr, 10);
+        if (request.has_param("status"))
+            fault.Status = std::atoi(Param(request, "status").c_str());
         {
             std::lock_guard lock(Mutex);
             ActiveFault = fault;
@@ -720,7 +735,7 @@ bool ReceiverSim::Start()
         impl->Handle(request, response);
     });
 
-    const std::string host = "127.0.0.1";
+    const std::string& host = m->Options.Host;
     if (m->Options.Port > 0)
         m->Port = m->Server->bind_to_port(host, m->Options.Port) ? m->Options.Port : -1;
     else
@@ -771,7 +786,10 @@ bool ReceiverSim::IsHttps() const
 
 std::string ReceiverSim::Url() const
 {
-    return std::string(m->Options.Https ? "https" : "http") + "://127.0.0.1:" + std::to_string(m->Port) + "/";
+    const std::string& host = m->Options.Host;
+    const bool ipv6 = host.find(':') != std::string::npos;
+    return std::string(m->Options.Https ? "https" : "http") + "://" + (ipv6 ? "[" + host + "]" : host) + ":"
+        + std::to_string(m->Port) + "/";
 }
 
 void ReceiverSim::SetDishAngle(double degreesFromPeak)

@@ -28,6 +28,7 @@ enum class FaultMode {
     Reset, // half of the body, then a connection reset
     Stall, // half of the body, then silence
     Trickle, // the normal page one byte per write, splitting multi-byte characters
+    Status, // Fault::Status with its error page instead of the page (a broken web interface)
 };
 
 struct Fault
@@ -37,6 +38,7 @@ struct Fault
     int Count = -1; // number of requests to affect; -1: until cleared
     int DelayMs = 1000; // Late
     std::size_t HugeBytes = std::size_t(80) << 20;
+    int Status = 500; // Status
 };
 
 // The garbage body of FaultMode::Garbage.
@@ -57,6 +59,7 @@ struct LoggedRequest
 
 struct SimOptions
 {
+    std::string Host = "127.0.0.1"; // or "::1"
     int Port = 0; // 0: any free port
     bool Https = false;
     AuthMode Auth = AuthMode::None;
@@ -67,7 +70,7 @@ struct SimOptions
     int ServicesPerBouquet = 0;
 };
 
-// The substitute receiver: an HTTP/1.1 (or HTTPS) server on 127.0.0.1 that
+// The substitute receiver: an HTTP/1.1 (or HTTPS) server on 127.0.0.1 (or ::1) that
 // answers the receiver's web interface paths with a simulated dish, power and
 // volume state, optional authentication, fault modes and a request log. Every
 // method is safe from any thread.
@@ -75,8 +78,8 @@ struct SimOptions
 // Control paths, never subject to authentication or faults:
 //   sim/state?angle=&drift=0|1&standby=0|1&playback=0|1&service=0|1&muted=0|1&volume=N   (JSON state)
 //   sim/auth?mode=none|basic|digest|forbidden&user=&pass=
-//   sim/fault?mode=none|late|never|hold|close|nothttp|empty|garbage|huge|endless|redirect|malformed|reset|stall|trickle
-//            &path=&count=&delay=&size=
+//   sim/fault?mode=none|late|never|hold|close|nothttp|empty|garbage|huge|endless|redirect|malformed|reset|stall|trickle|status
+//            &path=&count=&delay=&size=&status=
 //   sim/release                         (releases held requests)
 //   sim/bouquets?count=N&services=M     (count=0: the demo list)
 //   sim/log[?clear=1]                   (JSON array of the requests seen)
@@ -88,14 +91,14 @@ public:
     ReceiverSim(const ReceiverSim&) = delete;
     ReceiverSim& operator=(const ReceiverSim&) = delete;
 
-    // Binds 127.0.0.1 and starts serving; false when that failed.
+    // Binds the host of the options and starts serving; false when that failed.
     bool Start();
     // Ends the server; requests held, late or never answered end at once.
     void Stop();
 
     int Port() const;
     bool IsHttps() const;
-    // "http://127.0.0.1:PORT/" or "https://…"
+    // "http://127.0.0.1:PORT/", "http://[::1]:PORT/" or "https://…"
     std::string Url() const;
 
     // Dish: degrees away from the satellite's peak; 0 is the best position.

@@ -290,6 +290,24 @@ std::string NotFoundPage(const std::string& path)
     return ErrorPage("404 Not Found", "No such resource: " + XmlEscape(path));
 }
 
+std::string StatusPage(int status, const std::string& path)
+{
+    switch (status) {
+    case 401:
+        return AuthRequiredPage();
+    case 403:
+        return ForbiddenPage();
+    case 404:
+        return NotFoundPage(path);
+    case 500:
+        return ErrorPage("500 Internal Server Error", "The server failed to answer " + XmlEscape(path) + ".");
+    case 503:
+        return ErrorPage("503 Service Unavailable", "The service is not available now.");
+    default:
+        return ErrorPage(std::to_string(status) + " Error", "The request failed.");
+    }
+}
+
 std::string MovedPage(const std::string& location)
 {
     return ErrorPage("302 Found", "The document has moved <a href=\"" + XmlEscape(location) + "\">here</a>.");

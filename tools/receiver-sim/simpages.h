@@ -64,6 +64,8 @@ std::string VersionFilePage();
 std::string AuthRequiredPage();
 std::string ForbiddenPage();
 std::string NotFoundPage(const std::string& path);
+// The page of any other failed answer with HTTP status `status`.
+std::string StatusPage(int status, const std::string& path);
 std::string MovedPage(const std::string& location);
 
 } // namespace receiversim
