@@ -15,31 +15,6 @@
 
 namespace vantora {
 
-namespace {
-
-// The reference goes into the zap request as the receiver wrote it, except
-// for the few characters that would make the request fail (blanks, control
-// characters) or cut the reference short (a fragment or a further parameter).
-QString ZapReference(const QString& reference)
-{
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    QString escaped;
-    escaped.reserve(reference.size());
-    for (const QChar c : reference) {
-        const char16_t u = c.unicode();
-        if (u <= 0x20 || u == 0x7F || u == u'#' || u == u'&') {
-            escaped += u'%';
-            escaped += QLatin1Char(Hex[(u >> 4) & 0xF]);
-            escaped += QLatin1Char(Hex[u & 0xF]);
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-} // namespace
-
 ChannelActions::ChannelActions(
     MainWindow& main, DeviceListWindow& devices, std::function<RequestContext()> makeContext)
     : m_main(main)
@@ -65,13 +40,13 @@ void ChannelActions::ReloadBouquetList()
 
 void ChannelActions::LoadBouquetList(const RequestContext& context, bool reportCount)
 {
-    LoadBouquetList(context, BaseUrl(context) + QStringLiteral("web/getallservices"), reportCount);
+    LoadBouquetList(context, QStringLiteral("web/getallservices"), reportCount);
 }
 
-void ChannelActions::LoadBouquetList(const RequestContext& context, const QString& url, bool reportCount)
+void ChannelActions::LoadBouquetList(const RequestContext& context, const QString& path, bool reportCount)
 {
     ClearBouquetList();
-    const std::optional<QByteArray> body = ReceiverGetBytes(context, url);
+    const std::optional<QByteArray> body = ReceiverGetBytes(context, path);
     // A failed request has put "Error: " and its number into the status bar;
     // a count of 0 over it would read as a receiver without channels.
     const bool requestFailed = !body;
@@ -119,9 +94,7 @@ void ChannelActions::ZapOrStream(const QModelIndex& index)
         if (context.View)
             context.View->SetStatusText(Text(TextCurrentChannel) + entry.Name);
         // The receiver's answer tells nothing the measurement would not show.
-        ReceiverGet(context,
-            BaseUrl(context) + QStringLiteral("web/zap?sRef=") + ZapReference(entry.Reference),
-            RequestMode::Answer);
+        ReceiverGet(context, ZapPath(entry.Reference), RequestMode::Answer);
     }
 
     if (!streaming)
@@ -141,8 +114,12 @@ void ChannelActions::ZapOrStream(const QModelIndex& index)
         return; // a marker
     // Plain HTTP and no credentials: the receiver streams without them, and a
     // password in a process's arguments is readable by every local user.
-    const QString url = QStringLiteral("http://") + context.Profile->Address + u':' + context.Profile->VlcPort
-        + u'/' + entry.Reference;
+    const QString url = StreamUrl(*context.Profile, entry.Reference);
+    if (url.isEmpty()) {
+        if (context.View)
+            context.View->SetStatusText(Text(TextAddressInvalid));
+        return;
+    }
     if (context.View)
         context.View->SetStatusText(Text(TextStartingVlc) + QStringLiteral(" >>> ") + entry.Name);
     platform::StartDetached(platform::VlcCommand(vlcPath, url));

@@ -28,10 +28,10 @@ public:
     // The "Load" button: needs a selected receiver, empties the tree, probes
     // the receiver without its state checks, then loads with the item count.
     void ReloadBouquetList();
-    // Fetches `url`, rebuilds the list and the tree, reports the number of
-    // items when `reportCount`, and preselects "Streaming" when neither option
-    // is chosen and a VLC path is set.
-    void LoadBouquetList(const RequestContext& context, const QString& url, bool reportCount);
+    // Fetches the web-interface `path`, rebuilds the list and the tree,
+    // reports the number of items when `reportCount`, and preselects
+    // "Streaming" when neither option is chosen and a VLC path is set.
+    void LoadBouquetList(const RequestContext& context, const QString& path, bool reportCount);
     // The same for the usual "web/getallservices" of the context's receiver.
     void LoadBouquetList(const RequestContext& context, bool reportCount);
     // Empties the list and the tree (another receiver was chosen).

@@ -49,14 +49,14 @@ struct Setup
         profile.WebPort = QString::number(sim.Port());
         context.Profile = profile;
         context.TimeoutSeconds = 20;
-        url = BaseUrl(context) + QStringLiteral("web/getallservices");
+        path = QStringLiteral("web/getallservices");
         main.show();
     }
 
     receiversim::ReceiverSim sim;
     bool started = false;
     RequestContext context;
-    QString url;
+    QString path;
     MainWindow main;
     DeviceListWindow devices { &main };
     ChannelActions actions { main, devices, [this] { return context; } };
@@ -75,7 +75,7 @@ void FetchAndBareExpat(benchmark::State& state)
     Setup& setup = Shared();
     qsizetype bytes = 0;
     for (auto _ : state) {
-        const std::optional<QByteArray> body = ReceiverGetBytes(setup.context, setup.url);
+        const std::optional<QByteArray> body = ReceiverGetBytes(setup.context, setup.path);
         if (!body) {
             state.SkipWithError("request failed");
             return;
@@ -96,7 +96,7 @@ void LoadIntoTree(benchmark::State& state)
 {
     Setup& setup = Shared();
     for (auto _ : state) {
-        setup.actions.LoadBouquetList(setup.context, setup.url, true);
+        setup.actions.LoadBouquetList(setup.context, setup.path, true);
         // Until the tree has taken the new items in.
         QCoreApplication::processEvents();
     }

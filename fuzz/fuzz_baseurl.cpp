@@ -1,8 +1,25 @@
-// Receiver addresses and ports as typed by users: the base address is always
-// an http(s) address ending in "/" without blanks or control characters.
+// Receiver addresses, ports and service references as typed or stored by
+// users: an address is either refused (empty) or an http(s) address ending in
+// "/" of printable ASCII without a user part; a reference is encoded into
+// printable ASCII without anything that could end a query value or a path
+// segment.
+#include "core/hostaddress.h"
 #include "receiver/receiverclient.h"
+#include "receiver/receiverurl.h"
 
 #include <cstdlib>
+
+namespace {
+
+bool IsPrintableAscii(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
+            return false;
+    return true;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -12,13 +29,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DeviceProfile profile;
     profile.Address = cut < 0 ? text : text.left(cut);
     profile.WebPort = cut < 0 ? QStringLiteral("80") : text.mid(cut + 1);
+    profile.VlcPort = profile.WebPort;
     profile.HTTPS = size % 2;
+
     const QString url = BaseUrl(profile);
-    if (!url.startsWith(QLatin1String(profile.HTTPS ? "https://" : "http://")) || !url.endsWith(QLatin1Char('/')))
+    if (!url.isEmpty()
+        && (!url.startsWith(QLatin1String(profile.HTTPS ? "https://" : "http://"))
+            || !url.endsWith(QLatin1Char('/')) || !IsPrintableAscii(url) || url.contains(QLatin1Char('@'))
+            || !IsValidHostAddress(profile.Address)))
         std::abort();
-    for (const QChar c : url)
-        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
+
+    const QString encoded = PercentEncode(text);
+    if (!IsPrintableAscii(encoded))
+        std::abort();
+    for (const char* end : { "&", "#", "+", "/", "?", "=" })
+        if (encoded.contains(QLatin1String(end)))
             std::abort();
+    const QString stream = StreamUrl(profile, text);
+    if (!stream.isEmpty() && (!IsPrintableAscii(stream) || !stream.endsWith(encoded)))
+        std::abort();
+
     (void)ToEightBit(text);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "measure/signalview.h"
 #include "receiver/receiverclient.h"
 #include "receiver/receiverstate.h"
+#include "receiver/textextract.h"
 
 #include <algorithm>
 #include <limits>
@@ -22,13 +23,18 @@ int ToShared(std::int64_t value)
 
 } // namespace
 
-bool MeasurePass(const RequestContext& context, SignalView* view)
+PassOutcome MeasurePass(const RequestContext& context, SignalView* view)
 {
-    ReceiverGet(context, BaseUrl(context) + QStringLiteral("web/signal"), RequestMode::Answer);
-    if (LastAnswer().isEmpty())
-        return false;
+    ReceiverGet(context, QStringLiteral("web/signal"), RequestMode::Answer);
+    const QString answer = LastAnswer();
+    if (answer.isEmpty())
+        return PassOutcome::EmptyAnswer;
+    // A failed request leaves a number and has been reported: nothing to
+    // show, and no further request to a receiver that has just failed.
+    if (IsNumeric(answer))
+        return PassOutcome::Failed;
 
-    const SignalReading reading = ParseSignalAnswer(LastAnswer());
+    const SignalReading reading = ParseSignalAnswer(answer);
     Shared().SnrPercent.store(ToShared(reading.SnrPercent));
     if (view)
         view->ShowSignalReading(reading);
@@ -36,11 +42,12 @@ bool MeasurePass(const RequestContext& context, SignalView* view)
     // receiver is on, so the user sees what is being measured.
     if (reading.SnrDb == 0)
         CurrentChannel(context);
-    return true;
+    return PassOutcome::Shown;
 }
 
-MeasureLoop::MeasureLoop(SignalView* view)
+MeasureLoop::MeasureLoop(SignalView* view, Pause pause)
     : m_view(view)
+    , m_pause(std::move(pause))
 { }
 
 MeasureLoop::~MeasureLoop()
@@ -91,8 +98,8 @@ void MeasureLoop::Run()
             StopPath(context);
             return;
         }
-        if (MeasurePass(context, m_view))
-            PauseUnlessMeasureStop(PassPause);
+        // Also after a failure: a cancelled request stops nothing by itself.
+        m_pause(MeasurePass(context, m_view) == PassOutcome::EmptyAnswer ? EmptyAnswerPause : PassPause);
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/sharedstate.h"
 #include "receiver/requestcontext.h"
 
 #include <QtGlobal>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -14,12 +16,16 @@ namespace vantora {
 
 class SignalView;
 
+enum class PassOutcome {
+    Shown, // the values are shown
+    EmptyAnswer, // the receiver answered with an empty body: nothing was shown
+    Failed, // the request failed; it has been reported and stopped the measuring
+};
+
 // One measuring pass without its pause: asks `context`'s receiver for the
 // signal values, publishes the SNR percentage, shows the values on `view` and,
-// without a dB value, shows the current channel in the status bar. False when
-// the receiver answered with an empty body (nothing was shown; ask again at
-// once).
-bool MeasurePass(const RequestContext& context, SignalView* view);
+// without a dB value, shows the current channel in the status bar.
+PassOutcome MeasurePass(const RequestContext& context, SignalView* view);
 
 // The signal measurement: a thread that asks the receiver for its tuner's
 // signal values, shows them and publishes the SNR percentage for the speech,
@@ -36,9 +42,16 @@ class MeasureLoop
 {
 public:
     static constexpr std::chrono::milliseconds PassPause { 333 };
+    // After an empty answer: soon again, but never at once, so that a receiver
+    // answering nothing is not asked hundreds of times a second.
+    static constexpr std::chrono::milliseconds EmptyAnswerPause { 100 };
 
-    // `view` shows the values; it must outlive this object.
-    explicit MeasureLoop(SignalView* view);
+    // Waits the given time unless MeasureStop is set; true when it is.
+    using Pause = std::function<bool(std::chrono::milliseconds)>;
+
+    // `view` shows the values; it must outlive this object. `pause` is the
+    // wait after each pass (tests record it).
+    explicit MeasureLoop(SignalView* view, Pause pause = PauseUnlessMeasureStop);
     ~MeasureLoop();
     MeasureLoop(const MeasureLoop&) = delete;
     MeasureLoop& operator=(const MeasureLoop&) = delete;
@@ -57,6 +70,7 @@ private:
     void StopPath(const RequestContext& context);
 
     SignalView* m_view;
+    Pause m_pause;
     // This object's loop runs (from Start to the end of its stop path).
     std::atomic<bool> m_active { false };
     mutable std::mutex m_targetMutex;

@@ -55,7 +55,7 @@ QString Sent(const QString& what)
 // refusal, which it leaves unsaid.
 bool Request(const RequestContext& context, const QString& path)
 {
-    ReceiverGet(context, BaseUrl(context) + path, RequestMode::Answer);
+    ReceiverGet(context, path, RequestMode::Answer);
     const QString& answer = LastAnswer();
     if (!IsNumeric(answer))
         return true;
@@ -94,7 +94,9 @@ void SendBoxCommand(const RequestContext& context, BoxCommand code, int value)
 
     ShowStatus(context, name + Separator + Text(TextSendCommand));
     if (EvaluateResult(context, false) == ProbeResult::Stop) {
-        ShowStatus(context, name + Text(TextNotReachable));
+        // An address that fails the check was never tried: the probe has said so.
+        if (LastAnswer() != AnswerAddressInvalid)
+            ShowStatus(context, name + Text(TextNotReachable));
         return;
     }
 

@@ -3,8 +3,8 @@
 #include "core/appinfo.h"
 #include "core/sharedstate.h"
 #include "core/userview.h"
+#include "i18n/texts.h"
 #include "receiver/curltransfer.h"
-#include "receiver/textextract.h"
 
 namespace vantora {
 
@@ -12,80 +12,101 @@ namespace {
 
 thread_local QString t_lastAnswer;
 
-bool MustPercentEncode(unsigned char byte)
-{
-    if (byte <= 0x20 || byte >= 0x7F)
-        return true;
-    switch (byte) {
-    case '"':
-    case '%':
-    case '+':
-    case '<':
-    case '>':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '`':
-    case '{':
-    case '|':
-    case '}':
-        return true;
-    default:
-        return false;
-    }
-}
-
-QString PercentEncode(const QString& text)
-{
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    const QByteArray utf8 = text.toUtf8();
-    QString encoded;
-    encoded.reserve(utf8.size());
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (MustPercentEncode(byte)) {
-            encoded.append(u'%');
-            encoded.append(QLatin1Char(Hex[byte >> 4]));
-            encoded.append(QLatin1Char(Hex[byte & 0x0F]));
-        } else {
-            encoded.append(QLatin1Char(c));
-        }
-    }
-    return encoded;
-}
-
-bool IsWebUrl(const QString& url)
-{
-    return url.startsWith(QLatin1StringView("http://"), Qt::CaseInsensitive)
-        || url.startsWith(QLatin1StringView("https://"), Qt::CaseInsensitive);
-}
-
 bool IsSuccessStatus(long status)
 {
     return status >= 200 && status <= 299;
 }
 
-void ReportFailure(const RequestContext& context)
+void ShowStatus(const RequestContext& context, const QString& text)
 {
+    if (context.View)
+        context.View->SetStatusText(text);
+}
+
+// One request as it went: the transfer, or the reason none was made.
+struct Exchange
+{
+    TransferResult Transfer;
+    bool AddressInvalid = false;
+};
+
+Exchange RunTransfer(const RequestContext& context, const QString& path)
+{
+    Exchange exchange;
+    const QString url = context.Profile ? ReceiverUrl(*context.Profile, path) : QString();
+    if (url.isEmpty()) {
+        // Nothing may leave the machine: without a receiver libcurl would
+        // guess a scheme and look "web" up as a host name, and a stored
+        // address that fails the check could carry a user, port or path.
+        exchange.AddressInvalid = context.Profile.has_value();
+        exchange.Transfer.HandleCreated = true;
+        exchange.Transfer.CurlCode = CurlUrlMalformat;
+        return exchange;
+    }
+    TransferRequest request;
+    request.Url = url.toLatin1();
+    request.UserAgent = ReceiverUserAgent();
+    request.Credentials = ToEightBit(context.Profile->User + u':' + context.Profile->Pass);
+    request.HeaderLine = QByteArrayLiteral("Cache-Control: no-cache");
+    request.TimeoutSeconds = ClampTimeout(context.TimeoutSeconds);
+    request.MaxBodyBytes = AnswerLimit(path);
+    request.Cancel = context.Cancel;
+    exchange.Transfer = PerformTransfer(request);
+    return exchange;
+}
+
+// Leaves the outcome of a failed exchange in LastAnswer(), stops the
+// measuring and says what it can; false then. `body` is the answer's text,
+// read only when the receiver answered with a failure.
+bool CheckExchange(const RequestContext& context, const Exchange& exchange, const QString& body)
+{
+    const TransferResult& transfer = exchange.Transfer;
+    if (exchange.AddressInvalid) {
+        t_lastAnswer = AnswerAddressInvalid;
+        StopMeasuring(context.View);
+        ShowStatus(context, Text(TextAddressInvalid));
+        return false;
+    }
+    if (transfer.CurlCode != CurlOk) {
+        const QString number = QString::number(transfer.CurlCode);
+        t_lastAnswer = number;
+        // A cancelled request belongs to a program or loop that is ending:
+        // nobody is left to tell.
+        if (transfer.CurlCode != CurlAbortedByCallback) {
+            StopMeasuring(context.View);
+            ShowStatus(context, QStringLiteral("Error: ") + number);
+        }
+        return false;
+    }
+    if (IsSuccessStatus(transfer.HttpStatus))
+        return true;
+
+    // Only a failed answer can be a refusal: a channel called "Forbidden
+    // Planet" in a successful one is just a name.
+    const QString lower = body.toLower();
     StopMeasuring(context.View);
+    if (transfer.HttpStatus == 401 || lower.contains(QLatin1StringView("401 authentication required"))) {
+        t_lastAnswer = QStringLiteral("401");
+    } else if (transfer.HttpStatus == 403 || lower.contains(QLatin1StringView("forbidden"))) {
+        t_lastAnswer = QStringLiteral("403");
+    } else {
+        // Three digits: never one of libcurl's numbers, which stay below 100.
+        t_lastAnswer = QString::number(transfer.HttpStatus);
+        ShowStatus(context, QStringLiteral("Error: ") + t_lastAnswer);
+    }
+    return false;
 }
 
 } // namespace
 
-QString BaseUrl(const DeviceProfile& profile)
+qsizetype AnswerLimit(const QString& path)
 {
-    QString url = profile.HTTPS == 1 ? QStringLiteral("https://") : QStringLiteral("http://");
-    url += profile.Address;
-    if (profile.WebPort != QLatin1StringView("80"))
-        url += u':' + profile.WebPort;
-    url += u'/';
-    return PercentEncode(url);
-}
-
-QString BaseUrl(const RequestContext& context)
-{
-    return context.Profile ? BaseUrl(*context.Profile) : QString();
+    const QStringView page = QStringView(path).left(path.indexOf(u'?'));
+    if (page == QLatin1StringView("web/getallservices"))
+        return MaxBouquetListBytes;
+    if (page == QLatin1StringView("web/about"))
+        return MaxAboutBytes;
+    return MaxAnswerBytes;
 }
 
 QByteArray ToEightBit(const QString& text)
@@ -114,90 +135,35 @@ void SetLastAnswer(const QString& answer)
     t_lastAnswer = answer;
 }
 
-namespace {
-
-TransferResult RunTransfer(const RequestContext& context, const QString& url)
+QString ReceiverGet(const RequestContext& context, const QString& path, RequestMode mode)
 {
-    TransferResult transfer;
-    if (IsWebUrl(url)) {
-        TransferRequest request;
-        request.Url = ToEightBit(url);
-        request.UserAgent = ReceiverUserAgent();
-        const DeviceProfile none;
-        const DeviceProfile& profile = context.Profile ? *context.Profile : none;
-        request.Credentials = ToEightBit(profile.User + u':' + profile.Pass);
-        request.HeaderLine = QByteArrayLiteral("Cache-Control: no-cache");
-        request.TimeoutSeconds = ClampTimeout(context.TimeoutSeconds);
-        request.MaxBodyBytes = MaxAnswerBytes;
-        request.Cancel = context.Cancel;
-        transfer = PerformTransfer(request);
-    } else {
-        // Without a scheme libcurl would guess one and look the first path
-        // segment up as a host name ("web"): with no receiver selected nothing
-        // may leave the machine.
-        transfer.HandleCreated = true;
-        transfer.CurlCode = CurlUrlMalformat;
-    }
-    return transfer;
-}
-
-void ReportTransferError(const RequestContext& context, const TransferResult& transfer)
-{
-    if (transfer.CurlCode == CurlOk)
-        return;
-    const QString number = QString::number(transfer.CurlCode);
-    t_lastAnswer = number;
-    // A cancelled request belongs to a program or loop that is ending:
-    // nobody is left to tell.
-    if (transfer.CurlCode != CurlAbortedByCallback) {
-        ReportFailure(context);
-        if (context.View)
-            context.View->SetStatusText(QStringLiteral("Error: ") + number);
-    }
-}
-
-} // namespace
-
-QString ReceiverGet(const RequestContext& context, const QString& url, RequestMode mode)
-{
-    const TransferResult transfer = RunTransfer(context, url);
-    if (!transfer.HandleCreated)
+    const Exchange exchange = RunTransfer(context, path);
+    if (!exchange.Transfer.HandleCreated)
         return QString();
 
     // Decoded once at the end, so a character split between two deliveries
     // comes out whole.
-    const QString text = QString::fromUtf8(transfer.Body);
-
-    if (mode == RequestMode::Answer) {
-        t_lastAnswer = ReplaceXmlEntities(text);
-        // Only a refusal is a refusal: a channel called "Forbidden Planet" in a
-        // successful answer is just an answer.
-        if (transfer.CurlCode == CurlOk && !IsSuccessStatus(transfer.HttpStatus)) {
-            const QString lower = t_lastAnswer.toLower();
-            if (transfer.HttpStatus == 401
-                || lower.contains(QLatin1StringView("401 authentication required"))) {
-                t_lastAnswer = QStringLiteral("401");
-                ReportFailure(context);
-            } else if (transfer.HttpStatus == 403 || lower.contains(QLatin1StringView("forbidden"))) {
-                t_lastAnswer = QStringLiteral("403");
-                ReportFailure(context);
-            }
-        }
-    }
-
-    ReportTransferError(context, transfer);
-    return mode == RequestMode::Body ? text : QString();
+    const QString text = QString::fromUtf8(exchange.Transfer.Body);
+    const bool succeeded = CheckExchange(context, exchange, text);
+    if (mode == RequestMode::Body)
+        return text;
+    if (succeeded)
+        t_lastAnswer = text;
+    return QString();
 }
 
-std::optional<QByteArray> ReceiverGetBytes(const RequestContext& context, const QString& url)
+std::optional<QByteArray> ReceiverGetBytes(const RequestContext& context, const QString& path)
 {
-    const TransferResult transfer = RunTransfer(context, url);
-    if (!transfer.HandleCreated)
+    const Exchange exchange = RunTransfer(context, path);
+    if (!exchange.Transfer.HandleCreated)
         return std::nullopt;
-    ReportTransferError(context, transfer);
-    if (transfer.CurlCode != CurlOk)
+    const bool answered = exchange.Transfer.CurlCode == CurlOk && !exchange.AddressInvalid;
+    const QString failedPage = answered && !IsSuccessStatus(exchange.Transfer.HttpStatus)
+        ? QString::fromUtf8(exchange.Transfer.Body)
+        : QString();
+    if (!CheckExchange(context, exchange, failedPage))
         return std::nullopt;
-    return transfer.Body;
+    return exchange.Transfer.Body;
 }
 
 } // namespace vantora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receiver/receiverurl.h"
 #include "receiver/requestcontext.h"
 
 #include <QByteArray>
@@ -9,36 +10,55 @@
 
 namespace vantora {
 
-// The largest answer a receiver request accepts; the biggest bouquet lists are
-// a few MiB. A larger one fails like a request whose body could not be stored.
-inline constexpr qsizetype MaxAnswerBytes = qsizetype(64) * 1024 * 1024;
+// The most a request accepts, per page: small pages (signal, power state,
+// subservices, volume, zap and command answers), the about page, and the
+// bouquet list, whose biggest real examples have a few MiB. A larger answer
+// fails like a request whose body could not be stored (libcurl's 23).
+inline constexpr qsizetype MaxAnswerBytes = qsizetype(64) * 1024;
+inline constexpr qsizetype MaxAboutBytes = qsizetype(1024) * 1024;
+inline constexpr qsizetype MaxBouquetListBytes = qsizetype(64) * 1024 * 1024;
+
+// The limit of the answer to `path` (a web-interface path, see ReceiverGet).
+qsizetype AnswerLimit(const QString& path);
+
+// What LastAnswer() holds after a request to a receiver whose stored address
+// or web port failed the check, or with no receiver selected: libcurl's number
+// for a malformed address. Nothing was sent.
+inline constexpr QLatin1StringView AnswerAddressInvalid("3");
 
 enum class RequestMode {
     Answer, // the outcome goes to LastAnswer(), ReceiverGet returns nothing
-    Body, // ReceiverGet returns the body; LastAnswer() changes only on a libcurl error
+    Body, // ReceiverGet returns the body; LastAnswer() changes only on a failure
 };
 
-// "http://" or "https://", the address, ":" and the web port unless it is the
-// text "80", and "/", percent-encoded; the empty text without a profile.
-QString BaseUrl(const DeviceProfile& profile);
-QString BaseUrl(const RequestContext& context);
-
-// One GET of `url` (as a rule BaseUrl plus a web-interface path) with the
-// context's credentials and time-out.
+// One GET of `path` on the context's receiver (a web-interface path such as
+// "web/signal", with an encoded query where it needs one: ZapPath), with the
+// context's credentials and time-out and the answer limit of the path. The
+// address is made by ReceiverUrl; environment proxies are never used.
 //
-// Answer mode leaves in LastAnswer() the body with the XML entities replaced,
-// "401" or "403" when the receiver refused (an answer that is not a success
-// and names the refusal), or libcurl's error number in decimal. Every failure
-// stops the measuring; libcurl errors also put "Error: " and the number into
-// the status bar. A URL that is not http(s) (no receiver selected) fails as
-// libcurl's malformed-URL error without any network access.
-QString ReceiverGet(const RequestContext& context, const QString& url, RequestMode mode);
+// Answer mode leaves in LastAnswer() the body as the receiver sent it (XML
+// entities are replaced only by ExtractTag, so each value is decoded once).
+// A failure leaves a number instead and stops the measuring:
+// - "401" or "403" when the receiver refused (an answer that is not a success
+//   and names the refusal); nothing is said, the caller tells why;
+// - any other answer that is not a success leaves its HTTP status (three
+//   digits) and shows "Error: " and the status in the status bar;
+// - a stored address or web port that fails the check leaves
+//   AnswerAddressInvalid and shows "Address is not valid !"; nothing is sent;
+// - a libcurl error leaves libcurl's number (below 100) and shows "Error: "
+//   and the number, except for a cancelled request, which nobody is told of.
+// Without a receiver the request fails as libcurl's malformed-address error,
+// without any network access.
+//
+// Body mode makes the same checks and reports and returns the body as it came,
+// also a partial one after a failure.
+QString ReceiverGet(const RequestContext& context, const QString& path, RequestMode mode);
 
 // Body mode without decoding: the answer's bytes as they came, for readers
-// that take the encoding from the document itself. nullopt after a libcurl
-// error, which is reported as by ReceiverGet (LastAnswer() changes only then);
-// a partial body is never handed on.
-std::optional<QByteArray> ReceiverGetBytes(const RequestContext& context, const QString& url);
+// that take the encoding from the document itself. nullopt after any failure,
+// which is reported as by ReceiverGet (LastAnswer() changes only then); a
+// partial body is never handed on.
+std::optional<QByteArray> ReceiverGetBytes(const RequestContext& context, const QString& path);
 
 // The outcome of the calling thread's last answer-mode request (or failure).
 // Each thread has its own.

@@ -25,11 +25,20 @@ QString WithNumber(const QString& text, const QString& number)
     return text + QStringLiteral("   (") + number + u')';
 }
 
+// An answer that was no success leaves its three-digit HTTP status; libcurl's
+// numbers stay below 100.
+bool IsHttpStatus(const QString& answer)
+{
+    bool ok = false;
+    const int status = answer.toInt(&ok);
+    return ok && answer.size() == 3 && status >= 100;
+}
+
 } // namespace
 
 QString CurrentChannel(const RequestContext& context)
 {
-    ReceiverGet(context, BaseUrl(context) + QStringLiteral("web/subservices"), RequestMode::Answer);
+    ReceiverGet(context, QStringLiteral("web/subservices"), RequestMode::Answer);
     const QString name = ExtractTag(LastAnswer(), QStringLiteral("<e2servicename>"));
     const QString reference = ExtractTag(LastAnswer(), QStringLiteral("<e2servicereference>"));
     if (reference.contains(PlaybackMarker))
@@ -40,7 +49,7 @@ QString CurrentChannel(const RequestContext& context)
 
 QString StandbyState(const RequestContext& context)
 {
-    ReceiverGet(context, BaseUrl(context) + QStringLiteral("web/powerstate"), RequestMode::Answer);
+    ReceiverGet(context, QStringLiteral("web/powerstate"), RequestMode::Answer);
     QString value = ExtractTag(LastAnswer(), QStringLiteral("<e2instandby>"));
     value.remove(u'\n');
     value.remove(u'\r');
@@ -73,6 +82,14 @@ ProbeResult EvaluateResult(const RequestContext& context, bool withStateChecks)
         // The receiver closed the connection without a word: what one that
         // only speaks HTTPS does to plain HTTP.
         ShowStatus(context, WithNumber(Text(TextSslRequired), answer));
+        return ProbeResult::Stop;
+    }
+    if (answer == AnswerAddressInvalid) {
+        ShowStatus(context, Text(TextAddressInvalid));
+        return ProbeResult::Stop;
+    }
+    if (IsHttpStatus(answer)) {
+        ShowStatus(context, QStringLiteral("Error: ") + answer);
         return ProbeResult::Stop;
     }
     if (IsNumeric(answer)) {

@@ -169,15 +169,20 @@ QString ExtractTag(const QString& text, const QString& tag)
 {
     if (text.isEmpty() || tag.isEmpty())
         return QString();
-    const QString plain = ReplaceXmlEntities(text);
-    const qsizetype found = plain.indexOf(tag, 0, Qt::CaseSensitive);
+    // The tag is looked for in the text as it came: an escaped tag inside an
+    // earlier value is text, not a tag.
+    const qsizetype found = text.indexOf(tag, 0, Qt::CaseSensitive);
     if (found < 0)
         return QString();
     const qsizetype start = found + tag.size();
-    const qsizetype end = plain.indexOf(u'<', start);
-    if (end < 0)
+    const qsizetype rawEnd = text.indexOf(u'<', start);
+    QString value = ReplaceXmlEntities(text.mid(start, rawEnd < 0 ? -1 : rawEnd - start));
+    const qsizetype end = value.indexOf(u'<');
+    if (end < 0 && rawEnd < 0)
         return QString();
-    return plain.mid(start, end - start);
+    if (end >= 0)
+        value.truncate(end);
+    return value;
 }
 
 bool IsNumeric(const QString& text)

@@ -9,9 +9,10 @@ namespace vantora {
 QString ReplaceXmlEntities(const QString& text);
 
 // The characters after the first occurrence of the opening tag `tag` (for
-// example "<e2snr>") in `text`, up to the next "<"; the empty text when the tag
-// is missing or nothing ends the value. Entities are replaced first and nothing
-// is trimmed. Letter case counts.
+// example "<e2snr>") in `text`, an answer as the receiver sent it, with the
+// XML entities replaced (once) and up to the first "<" after that; the empty
+// text when the tag is missing or nothing ends the value. Nothing is trimmed.
+// Letter case counts.
 QString ExtractTag(const QString& text, const QString& tag);
 
 // True when `text` reads as a non-zero number (decimal comma allowed,

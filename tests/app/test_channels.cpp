@@ -29,6 +29,8 @@ struct Channels
         , actions(main, devices, [this] {
             RequestContext context = sim.Context(&view);
             context.Profile->VlcPort = vlcPort;
+            if (!address.isEmpty())
+                context.Profile->Address = address;
             if (!selected)
                 context.Profile.reset();
             return context;
@@ -58,6 +60,7 @@ struct Channels
     DeviceListWindow devices { &main };
     bool selected = true;
     QString vlcPort = QStringLiteral("8001");
+    QString address; // empty: the substitute receiver's
     ChannelActions actions;
 };
 
@@ -123,6 +126,7 @@ private slots:
     void hostileReferencesAndPathsStayOneArgument();
     void zapRequestCarriesTheReference_data();
     void zapRequestCarriesTheReference();
+    void invalidStoredAddressZapsAndStreamsNothing();
     void streamingWithoutReceiverAsksForOne();
     void onlyAPlainLeftClickActs_data();
     void onlyAPlainLeftClickActs();
@@ -189,6 +193,8 @@ void TestChannels::failedLoadsLeaveTheTreeEmpty_data()
                                        << "streaming";
     QTest::newRow("answer cut off") << receiversim::FaultMode::Reset << "Error: 18"
                                     << "streaming";
+    QTest::newRow("server error") << receiversim::FaultMode::Status << "Error: 500"
+                                  << "streaming";
 }
 
 void TestChannels::failedLoadsLeaveTheTreeEmpty()
@@ -352,19 +358,26 @@ void TestChannels::hostileReferencesAndPathsStayOneArgument_data()
 {
     QTest::addColumn<QString>("reference");
     QTest::addColumn<QString>("vlcPath");
+    QTest::addColumn<QString>("url");
 
-    QTest::newRow("blanks and quotes") << "1:0:1:A:B:1:0:0:0:0:http://x/a b \"c\" 'd'"
-                                       << "/opt/my vlc/vlc \"q\"";
-    QTest::newRow("shell syntax") << "1:0:1:A;rm -rf ~;$(id)`id`|&>"
-                                  << "/usr/bin/vlc;$(touch /tmp/x)";
+    QTest::newRow("blanks and quotes")
+        << "1:0:1:A:B:1:0:0:0:0:http://x/a b \"c\" 'd'"
+        << "/opt/my vlc/vlc \"q\""
+        << "http://127.0.0.1:8001/1:0:1:A:B:1:0:0:0:0:http:%2F%2Fx%2Fa%20b%20%22c%22%20%27d%27";
+    QTest::newRow("shell syntax")
+        << "1:0:1:A;rm -rf ~;$(id)`id`|&>"
+        << "/usr/bin/vlc;$(touch /tmp/x)"
+        << "http://127.0.0.1:8001/1:0:1:A%3Brm%20-rf%20~%3B%24%28id%29%60id%60%7C%26%3E";
     QTest::newRow("leading dashes") << "--help"
-                                    << "-vvv";
+                                    << "-vvv"
+                                    << "http://127.0.0.1:8001/--help";
 }
 
 void TestChannels::hostileReferencesAndPathsStayOneArgument()
 {
     QFETCH(QString, reference);
     QFETCH(QString, vlcPath);
+    QFETCH(QString, url);
 
     Channels channels;
     Bouquet bouquet { QStringLiteral("B"), QString(), { ServiceEntry { QStringLiteral("Odd"), reference } } };
@@ -375,11 +388,10 @@ void TestChannels::hostileReferencesAndPathsStayOneArgument()
 
     channels.actions.ZapOrStream(channels.Tree().index(0, 0, channels.Tree().index(0, 0)));
 
-    const platform::Command expected
-        = platform::VlcCommand(vlcPath, QStringLiteral("http://127.0.0.1:8001/") + reference);
+    const platform::Command expected = platform::VlcCommand(vlcPath, url);
     QCOMPARE(starter.started, QList { expected });
     // The path and the address each stay one argument, whatever they contain.
-    QVERIFY(expected.arguments.contains(QStringLiteral("http://127.0.0.1:8001/") + reference));
+    QVERIFY(expected.arguments.contains(url));
     QVERIFY(expected.program == vlcPath || expected.arguments.contains(vlcPath));
 }
 
@@ -388,17 +400,24 @@ void TestChannels::zapRequestCarriesTheReference_data()
     QTest::addColumn<QString>("reference");
     QTest::addColumn<QString>("sent");
 
-    QTest::newRow("colons and encoded parts as stored")
+    QTest::newRow("plain reference as it is") << "1:0:19:283D:3FB:1:C00000:0:0:0:"
+                                              << "1:0:19:283D:3FB:1:C00000:0:0:0:";
+    QTest::newRow("plus") << "1:0:1:A:0:0:0:0:0:0:Sport+HD"
+                          << "1:0:1:A:0:0:0:0:0:0:Sport%2BHD";
+    QTest::newRow("percent and slashes of a stream reference")
         << "4097:0:1:2:3:0:0:0:0:0:http%3a//host/live.m3u8:Sport"
-        << "4097:0:1:2:3:0:0:0:0:0:http%3a//host/live.m3u8:Sport";
-    QTest::newRow("blanks") << "1:0:1:A:0:0:0:0:0:0:Kanal Eins"
-                            << "1:0:1:A:0:0:0:0:0:0:Kanal%20Eins";
+        << "4097:0:1:2:3:0:0:0:0:0:http%253a%2F%2Fhost%2Flive.m3u8:Sport";
+    QTest::newRow("umlaut and blank") << "1:0:1:A:0:0:0:0:0:0:Südwest Fernsehen"
+                                      << "1:0:1:A:0:0:0:0:0:0:S%C3%BCdwest%20Fernsehen";
+    QTest::newRow("beyond Latin-1")
+        << "1:0:1:A:0:0:0:0:0:0:Τηλεόραση"
+        << "1:0:1:A:0:0:0:0:0:0:%CE%A4%CE%B7%CE%BB%CE%B5%CF%8C%CF%81%CE%B1%CF%83%CE%B7";
     QTest::newRow("tab and line feed") << "1:0:1:A\t\n"
                                        << "1:0:1:A%09%0A";
     QTest::newRow("fragment and parameter marks") << "1:0:1:A#b&c=d"
-                                                  << "1:0:1:A%23b%26c=d";
+                                                  << "1:0:1:A%23b%26c%3Dd";
     QTest::newRow("punctuation") << "1:0:1:A;$(id)\"'|<>"
-                                 << "1:0:1:A;$(id)\"'|<>";
+                                 << "1:0:1:A%3B%24%28id%29%22%27%7C%3C%3E";
 }
 
 void TestChannels::zapRequestCarriesTheReference()
@@ -413,7 +432,28 @@ void TestChannels::zapRequestCarriesTheReference()
     channels.actions.ZapOrStream(channels.Tree().index(0, 0, channels.Tree().index(0, 0)));
 
     QCOMPARE(channels.sim.RequestedTargets(), QStringList { QStringLiteral("web/zap?sRef=") + sent });
+    // The receiver decoded it back to the very reference: the right channel.
+    QCOMPARE(QString::fromStdString(channels.sim->CurrentServiceReference()), reference);
     QCOMPARE(channels.view.StatusTexts(), QStringList { QStringLiteral("Current Channel: S") });
+}
+
+void TestChannels::invalidStoredAddressZapsAndStreamsNothing()
+{
+    Channels channels;
+    // Would reach the substitute receiver if it went into an address as written.
+    channels.address = QStringLiteral("someone@127.0.0.1");
+    channels.Tree().SetBouquets({ Bouquet { QStringLiteral("B"), QString(),
+        { ServiceEntry { QStringLiteral("S"), QStringLiteral("1:0:1:A") } } } });
+    channels.Choose(QStringLiteral("streaming"));
+    channels.main.SingleTunerBox()->setChecked(true);
+    channels.devices.VlcPathDisplay()->setText(QStringLiteral("/usr/bin/vlc"));
+    OrderedStarter starter(channels.sim);
+
+    channels.actions.ZapOrStream(channels.Tree().index(0, 0, channels.Tree().index(0, 0)));
+
+    QVERIFY(channels.sim.RequestedTargets().isEmpty());
+    QVERIFY(starter.started.isEmpty());
+    QCOMPARE(channels.view.LastStatus(), QStringLiteral("Address is not valid !"));
 }
 
 void TestChannels::streamingWithoutReceiverAsksForOne()

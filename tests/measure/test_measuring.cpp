@@ -24,6 +24,7 @@
 #include <QTreeView>
 
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace vantora;
@@ -88,7 +89,8 @@ private slots:
     void cleanup();
 
     void barsFollowTheDishUntilStop();
-    void emptyAnswersAreAskedAgainAtOnce();
+    void emptyAnswersAreAskedAgainAfterAPause();
+    void invalidStoredAddressIsNeverContacted();
     void pressWhileStoppingStopsAgain();
     void failedRequestStopsAndClears_data();
     void failedRequestStopsAndClears();
@@ -125,6 +127,7 @@ private:
     std::unique_ptr<SimReceiver> m_a;
     std::unique_ptr<SimReceiver> m_b;
     std::unique_ptr<Application> m_app;
+    QByteArray m_addressA = "127.0.0.1";
 };
 
 void TestMeasuring::init()
@@ -134,6 +137,7 @@ void TestMeasuring::init()
     Shared().MeasureRunning.store(0);
     Shared().SnrPercent.store(0);
     m_dir = std::make_unique<QTemporaryDir>();
+    m_addressA = "127.0.0.1";
     m_a = std::make_unique<SimReceiver>();
     receiversim::SimOptions garden;
     garden.Auth = AuthMode::Basic;
@@ -167,7 +171,7 @@ void TestMeasuring::StartApplication(bool withReceivers)
         = "\xEF\xBB\xBF\n[Main]\nLanguage = English\nTimeout = 3\nSpeakAuto = 0\nSpeakTime = 3\n"
           "VLC-Path = \nReceiver = 0\n";
     if (withReceivers) {
-        content += "[0]\nName = Roof\nAddress = 127.0.0.1\nUser = \nPass = \nWebPort = "
+        content += "[0]\nName = Roof\nAddress = " + m_addressA + "\nUser = \nPass = \nWebPort = "
             + QByteArray::number(m_a->Port()) + "\nVlcPort = 8001\nHTTPS = 0\n";
         content += "[1]\nName = Garden\nAddress = 127.0.0.1\nUser = gardener\nPass = rake\nWebPort = "
             + QByteArray::number(m_b->Port()) + "\nVlcPort = 8001\nHTTPS = 0\n";
@@ -238,19 +242,51 @@ void TestMeasuring::barsFollowTheDishUntilStop()
     QCOMPARE(CountTarget(*m_a, QStringLiteral("web/getallservices")), 1);
 }
 
-void TestMeasuring::emptyAnswersAreAskedAgainAtOnce()
+void TestMeasuring::emptyAnswersAreAskedAgainAfterAPause()
 {
-    StartApplication();
     Fault empty;
     empty.Mode = FaultMode::Empty;
     empty.PathPrefix = "web/signal";
-    empty.Count = 5;
+    empty.Count = 3;
     (*m_a)->SetFault(empty);
+    // Each pause the loop asks for, with the signal requests made before it;
+    // the fifth one ends the loop.
+    std::mutex mutex;
+    QList<qint64> pauses;
+    QList<int> requestsBefore;
+    MeasureLoop loop(nullptr, [&](std::chrono::milliseconds pause) {
+        const int requests = CountTarget(*m_a, QStringLiteral("web/signal"));
+        const std::lock_guard lock(mutex);
+        pauses << pause.count();
+        requestsBefore << requests;
+        if (pauses.size() == 5)
+            StopMeasuring(nullptr);
+        return Shared().MeasureStop.load() != 0;
+    });
+    QVERIFY(loop.Start(m_a->Context()));
+    QTRY_COMPARE(Shared().MeasureRunning.load(), 0);
+
+    const std::lock_guard lock(mutex);
+    const qint64 soon = MeasureLoop::EmptyAnswerPause.count();
+    const qint64 pass = MeasureLoop::PassPause.count();
+    QVERIFY(soon > 0 && soon < pass);
+    QCOMPARE(pauses, (QList<qint64> { soon, soon, soon, pass, pass }));
+    // A pause after every request: none was asked again at once.
+    QCOMPARE(requestsBefore, (QList<int> { 1, 2, 3, 4, 5 }));
+    // The empty answers were neither read as values nor followed by a channel probe.
+    QCOMPARE(CountTarget(*m_a, QStringLiteral("web/subservices")), 0);
+}
+
+void TestMeasuring::invalidStoredAddressIsNeverContacted()
+{
+    // A hand-edited file; as written it would reach the receiver.
+    m_addressA = "someone@127.0.0.1";
+    StartApplication();
     ClickConnect();
-    VerifyShows(receiversim::SignalAt(0.0));
-    // The five empty answers were neither shown nor followed by a channel probe.
-    QVERIFY(CountTarget(*m_a, QStringLiteral("web/signal")) >= 6);
-    QCOMPARE(CountTarget(*m_a, QStringLiteral("web/subservices")), 1); // the check before starting
+    QCOMPARE(Main().StatusText(), QStringLiteral("  ") + Text(TextAddressInvalid));
+    QCOMPARE(Caption(), Text(TextConnect));
+    QCOMPARE(Shared().MeasureRunning.load(), 0);
+    QVERIFY((*m_a)->ReceiverRequests().empty());
 }
 
 void TestMeasuring::MeasureWithAnswerHeld()
@@ -294,6 +330,7 @@ void TestMeasuring::failedRequestStopsAndClears_data()
     QTest::newRow("receiver gone") << 1;
     QTest::newRow("credentials refused") << 2;
     QTest::newRow("access forbidden") << 3;
+    QTest::newRow("server error") << 4;
 }
 
 void TestMeasuring::failedRequestStopsAndClears()
@@ -319,6 +356,13 @@ void TestMeasuring::failedRequestStopsAndClears()
     case 3:
         (*m_a)->SetAuth(AuthMode::Forbidden);
         break;
+    case 4: {
+        Fault error;
+        error.Mode = FaultMode::Status;
+        error.Status = 500;
+        (*m_a)->SetFault(error);
+        break;
+    }
     }
     QTRY_COMPARE(Caption(), Text(TextConnect));
     VerifyCleared();

@@ -39,7 +39,7 @@ const char SimBoxInfo[] = "Model Name:    \tSIM-4K Twin\n"
 const char ShutdownQuestion[]
     = "Box shutdown ?\r\n\r\nThen no connection is possible,\r\n the box must be started suburb !";
 
-enum class Unreachable { Forbidden, Refused };
+enum class Unreachable { Forbidden, Refused, AddressInvalid };
 
 } // namespace
 
@@ -168,6 +168,10 @@ void TestBoxCommand::failedCommandRequestIsNotReportedAsSent_data()
     QTest::newRow("mute, connection closed: no state read")
         << BoxCommand::Mute << 0 << FaultMode::Close << "web/vol" << QStringList { "web/vol?set=mute" }
         << "Error: 52";
+    QTest::newRow("on, server error") << BoxCommand::PowerOn << 0 << FaultMode::Status << "web/powerstate"
+                                      << QStringList { "web/powerstate?newstate=4" } << "Error: 500";
+    QTest::newRow("volume, server error") << BoxCommand::Volume << 30 << FaultMode::Status << "web/vol"
+                                          << QStringList { "web/vol?set=set30" } << "Error: 500";
     // Not a failure: an answer without the mute state reads as muted.
     QTest::newRow("mute, empty answers")
         << BoxCommand::Mute << 0 << FaultMode::Empty << "web/vol"
@@ -227,6 +231,9 @@ void TestBoxCommand::unreachableReceiverGetsNothing_data()
     QTest::newRow("refused, on") << English << Unreachable::Refused << BoxCommand::PowerOn << 0 << en;
     QTest::newRow("de: refused, boxinfo") << German << Unreachable::Refused << BoxCommand::Boxinfo << 0
                                           << "Substitute receiver ist nicht erreichbar !";
+    // The reason stays in the status bar.
+    QTest::newRow("stored address invalid, standby")
+        << English << Unreachable::AddressInvalid << BoxCommand::Standby << 0 << "Address is not valid !";
 }
 
 void TestBoxCommand::unreachableReceiverGetsNothing()
@@ -243,8 +250,10 @@ void TestBoxCommand::unreachableReceiverGetsNothing()
     RequestContext context = sim.Context(m_view.get());
     if (how == Unreachable::Forbidden)
         sim->SetAuth(AuthMode::Forbidden);
-    else
+    else if (how == Unreachable::Refused)
         context.Profile->WebPort = QString::number(testing::UnusedLocalPort());
+    else
+        context.Profile->Address = QStringLiteral("someone@127.0.0.1");
     m_view->AnswerNext(true); // a shutdown question would be answered Yes
 
     SendBoxCommand(context, code, value);

@@ -1,7 +1,10 @@
 #include "core/sharedstate.h"
+#include "i18n/texts.h"
+#include "receiver/boxinfo.h"
 #include "receiver/curltransfer.h"
 #include "receiver/network.h"
 #include "receiver/receiverclient.h"
+#include "receiver/receiverstate.h"
 #include "simfixture.h"
 #include "tests/common/fakeview.h"
 
@@ -32,9 +35,47 @@ Fault MakeFault(FaultMode mode)
 
 QString Answer(const RequestContext& context, const QString& path)
 {
-    ReceiverGet(context, BaseUrl(context) + path, RequestMode::Answer);
+    ReceiverGet(context, path, RequestMode::Answer);
     return LastAnswer();
 }
+
+// Sets proxy variables for as long as it lives, each to a proxy nothing
+// listens on, and hides the exceptions from them.
+class ProxyEnvironment
+{
+public:
+    explicit ProxyEnvironment(const QByteArray& proxy)
+    {
+        for (const char* name : { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                 "ALL_PROXY", "no_proxy", "NO_PROXY" }) {
+            m_saved.append({ name, qgetenv(name), qEnvironmentVariableIsSet(name) });
+            if (QByteArray(name).toLower() == "no_proxy")
+                qunsetenv(name);
+            else
+                qputenv(name, proxy);
+        }
+    }
+    ~ProxyEnvironment()
+    {
+        for (const Saved& saved : m_saved) {
+            if (saved.set)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+    }
+    ProxyEnvironment(const ProxyEnvironment&) = delete;
+    ProxyEnvironment& operator=(const ProxyEnvironment&) = delete;
+
+private:
+    struct Saved
+    {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+    QList<Saved> m_saved;
+};
 
 } // namespace
 
@@ -46,12 +87,15 @@ private slots:
     void initTestCase();
     void init();
 
-    void baseUrl_data();
-    void baseUrl();
+    void receiverUrls_data();
+    void receiverUrls();
+    void referencesArePercentEncoded_data();
+    void referencesArePercentEncoded();
     void timeoutIsClamped();
     void eightBitDropsCharactersAboveLatin1();
 
-    void answerModeUnescapesEntities();
+    void answersAreDecodedOnce_data();
+    void answersAreDecodedOnce();
     void requestCarriesAgentAndNoCacheHeader();
     void successLeavesMeasuringAndStatusAlone();
     void failures_data();
@@ -61,11 +105,14 @@ private slots:
     void plainHttpToHttpsPort();
     void unreachableAddresses_data();
     void unreachableAddresses();
+    void invalidStoredAddressesAreNeverContacted_data();
+    void invalidStoredAddressesAreNeverContacted();
     void noReceiverSelectedSendsNothing();
     void refusalsNeedAFailedStatus_data();
     void refusalsNeedAFailedStatus();
-    void bodyModeSkipsRefusalTests();
-    void redirectIsNotFollowed();
+    void refusalIsReportedInBothModes();
+    void failedAnswersShowTheirStatus_data();
+    void failedAnswersShowTheirStatus();
     void bodiesAreDecodedAsUtf8_data();
     void bodiesAreDecodedAsUtf8();
     void oversizedAnswerFails_data();
@@ -74,6 +121,9 @@ private slots:
     void credentialsReachTheReceiver();
     void wrongCredentialsGive401_data();
     void wrongCredentialsGive401();
+    void environmentProxiesAreIgnored_data();
+    void environmentProxiesAreIgnored();
+    void ipv6Receiver();
     void cancelledRequestEndsAtOnce();
     void eachThreadReadsItsOwnAnswer();
 
@@ -93,55 +143,101 @@ void TestReceiverClient::init()
     m_view = std::make_unique<FakeView>();
 }
 
-void TestReceiverClient::baseUrl_data()
+void TestReceiverClient::receiverUrls_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("port");
     QTest::addColumn<int>("https");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected"); // empty: never contacted
 
-    QTest::newRow("plain, port 80") << "192.168.0.10"
-                                    << "80" << 0 << "http://192.168.0.10/";
-    QTest::newRow("https, port 80 dropped") << "box.local"
-                                            << "80" << 1 << "https://box.local/";
-    QTest::newRow("port 8080") << "box"
-                               << "8080" << 0 << "http://box:8080/";
-    QTest::newRow("https flag other than 1") << "box"
-                                             << "443" << 2 << "http://box:443/";
-    QTest::newRow("port with blank is not 80") << "box"
-                                               << " 80" << 0 << "http://box:%2080/";
-    QTest::newRow("leading zero is not 80") << "box"
-                                            << "080" << 0 << "http://box:080/";
-    QTest::newRow("blank in address") << "my box"
-                                      << "80" << 0 << "http://my%20box/";
-    QTest::newRow("IPv6 brackets") << "[::1]"
-                                   << "80" << 0 << "http://%5B::1%5D/";
-    QTest::newRow("encoded set") << "a\"%+<>\\^`{|}b"
-                                 << "80" << 0 << "http://a%22%25%2B%3C%3E%5C%5E%60%7B%7C%7Db/";
-    QTest::newRow("kept punctuation") << "a-b.c_d~!$&'()*,;=@:/?#"
-                                      << "80" << 0 << "http://a-b.c_d~!$&'()*,;=@:/?#/";
-    QTest::newRow("control and DEL") << QString("a\tb") + QChar(0x7F) << "80" << 0 << "http://a%09b%7F/";
-    QTest::newRow("UTF-8 bytes") << "bäx"
-                                 << "80" << 0 << "http://b%C3%A4x/";
+    const auto row = [](const char* name, const char* address, const char* port, int https, const char* path,
+                         const char* expected) {
+        QTest::newRow(name) << QString::fromUtf8(address) << QString::fromUtf8(port) << https
+                            << QString::fromUtf8(path) << QString::fromUtf8(expected);
+    };
+    row("plain, port 80", "192.168.0.10", "80", 0, "web/signal", "http://192.168.0.10/web/signal");
+    row("https, port 80 dropped", "box.local", "80", 1, "", "https://box.local/");
+    row("port 8080", "box", "8080", 0, "web/about", "http://box:8080/web/about");
+    row("https flag other than 1", "box", "443", 2, "", "http://box:443/");
+    row("empty port", "box", "", 0, "web/signal", "http://box/web/signal");
+    row("leading zero", "box", "080", 0, "", "http://box:80/");
+    row("IPv6", "::1", "8080", 0, "web/signal", "http://[::1]:8080/web/signal");
+    row("IPv6 in brackets, https", "[2001:db8::7]", "80", 1, "", "https://[2001:db8::7]/");
+    row("IPv6 with IPv4 tail", "::ffff:192.0.2.1", "80", 0, "", "http://[::ffff:192.0.2.1]/");
+    row("encoded query kept", "box", "80", 0, "web/zap?sRef=1:0:1%2B%25%20%C3%BC%26%23",
+        "http://box/web/zap?sRef=1:0:1%2B%25%20%C3%BC%26%23");
+
+    row("blank in address", "my box", "80", 0, "web/signal", "");
+    row("user in address", "root@192.168.0.10", "80", 0, "web/signal", "");
+    row("port in address", "192.168.0.10:8080", "80", 0, "web/signal", "");
+    row("path in address", "box/web", "80", 0, "web/signal", "");
+    row("IPv6 zone", "fe80::1%eth0", "80", 0, "web/signal", "");
+    row("empty address", "", "80", 0, "web/signal", "");
+    row("port with blank", "box", " 80", 0, "web/signal", "");
+    row("port not a number", "box", "80a", 0, "web/signal", "");
+    row("port 0", "box", "0", 0, "web/signal", "");
+    row("port out of range", "box", "65536", 0, "web/signal", "");
 }
 
-void TestReceiverClient::baseUrl()
+void TestReceiverClient::receiverUrls()
 {
     QFETCH(QString, address);
     QFETCH(QString, port);
     QFETCH(int, https);
+    QFETCH(QString, path);
     QFETCH(QString, expected);
 
     DeviceProfile profile;
     profile.Address = address;
     profile.WebPort = port;
     profile.HTTPS = https;
-    QCOMPARE(BaseUrl(profile), expected);
+    profile.User = QStringLiteral("root");
+    profile.Pass = QStringLiteral("geheim");
+    const QString url = path.isEmpty() ? BaseUrl(profile) : ReceiverUrl(profile, path);
+    QCOMPARE(url, expected);
+    // The credentials go to libcurl, never into an address.
+    QVERIFY(!url.contains(QStringLiteral("geheim")));
+}
 
-    RequestContext context;
-    context.Profile = profile;
-    QCOMPARE(BaseUrl(context), expected);
-    QCOMPARE(BaseUrl(RequestContext {}), QString());
+void TestReceiverClient::referencesArePercentEncoded_data()
+{
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("encoded");
+
+    QTest::newRow("colons and hex digits kept") << "1:0:19:283D:3FB:1:C00000:0:0:0:"
+                                                << "1:0:19:283D:3FB:1:C00000:0:0:0:";
+    QTest::newRow("unreserved kept") << "a-b.c_d~"
+                                     << "a-b.c_d~";
+    QTest::newRow("plus") << "1:0:1:A:Sport+HD"
+                          << "1:0:1:A:Sport%2BHD";
+    QTest::newRow("percent and slashes of a stream reference")
+        << "4097:0:1:0:0:0:0:0:0:0:http%3a//host/live.m3u8:Sport"
+        << "4097:0:1:0:0:0:0:0:0:0:http%253a%2F%2Fhost%2Flive.m3u8:Sport";
+    QTest::newRow("blank, tab, line feed") << "Kanal Eins\t\n"
+                                           << "Kanal%20Eins%09%0A";
+    QTest::newRow("fragment and parameter marks") << "A#b&c=d?e"
+                                                  << "A%23b%26c%3Dd%3Fe";
+    QTest::newRow("punctuation") << "A;$(id)\"'|<>"
+                                 << "A%3B%24%28id%29%22%27%7C%3C%3E";
+    QTest::newRow("Latin-1 as UTF-8") << "Südwest ü"
+                                      << "S%C3%BCdwest%20%C3%BC";
+    QTest::newRow("beyond Latin-1 as UTF-8")
+        << "Τηλεόραση €"
+        << "%CE%A4%CE%B7%CE%BB%CE%B5%CF%8C%CF%81%CE%B1%CF%83%CE%B7%20%E2%82%AC";
+}
+
+void TestReceiverClient::referencesArePercentEncoded()
+{
+    QFETCH(QString, reference);
+    QFETCH(QString, encoded);
+
+    QCOMPARE(PercentEncode(reference), encoded);
+    // The address libraries take the encoded parts as they are.
+    DeviceProfile profile;
+    profile.Address = QStringLiteral("192.168.0.10");
+    QCOMPARE(ReceiverUrl(profile, ZapPath(reference)), "http://192.168.0.10/web/zap?sRef=" + encoded);
+    QCOMPARE(StreamUrl(profile, reference), "http://192.168.0.10:8001/" + encoded);
 }
 
 void TestReceiverClient::timeoutIsClamped()
@@ -161,18 +257,38 @@ void TestReceiverClient::eightBitDropsCharactersAboveLatin1()
     QCOMPARE(ToEightBit(QString()), QByteArray());
 }
 
-void TestReceiverClient::answerModeUnescapesEntities()
+void TestReceiverClient::answersAreDecodedOnce_data()
 {
+    QTest::addColumn<QString>("name"); // as the receiver has it; it sends it XML-escaped
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("ampersand") << "Nord & Ost"
+                               << "Nord & Ost";
+    QTest::newRow("entities in the name stay") << "Nord &amp; Ost &lt;TV&gt;"
+                                               << "Nord &amp; Ost &lt;TV&gt;";
+    QTest::newRow("quotes") << "\"Kino\" 'Eins'"
+                            << "\"Kino\" 'Eins'";
+    QTest::newRow("numeric reference stays") << "Caf&#233;"
+                                             << "Caf&#233;";
+    QTest::newRow("a < still ends the value") << "a < b"
+                                              << "a ";
+}
+
+void TestReceiverClient::answersAreDecodedOnce()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+
     SimReceiver sim;
     QVERIFY(sim.IsRunning());
-    sim->SetCurrentService("1:0:1:6D66:437:1:C00000:0:0:0:", "Nord & Ost &lt;TV&gt;");
+    sim->SetCurrentService("1:0:1:6D66:437:1:C00000:0:0:0:", name.toStdString());
     const RequestContext context = sim.Context(m_view.get());
 
-    QCOMPARE(ReceiverGet(context, BaseUrl(context) + "web/subservices", RequestMode::Answer), QString());
-    // The name went over the wire as "Nord &amp; Ost &amp;lt;TV&amp;gt;": one pass decodes one level.
-    QVERIFY2(LastAnswer().contains("<e2servicename>Nord & Ost &lt;TV&gt;</e2servicename>"),
-        qPrintable(LastAnswer()));
-    QVERIFY(LastAnswer().startsWith("<?xml"));
+    QCOMPARE(CurrentChannel(context), shown);
+    ReceiverGet(context, QStringLiteral("web/about"), RequestMode::Answer);
+    const QString info = BoxInfoText(LastAnswer());
+    QVERIFY2(info.contains("Service Name:  \t" + shown + "\n"), qPrintable(info));
+    QCOMPARE(Shared().MeasureStop.load(), 0);
 }
 
 void TestReceiverClient::requestCarriesAgentAndNoCacheHeader()
@@ -226,7 +342,7 @@ void TestReceiverClient::failures()
     for (const RequestMode mode : { RequestMode::Answer, RequestMode::Body }) {
         SetLastAnswer(QStringLiteral("earlier"));
         Shared().MeasureStop.store(0);
-        ReceiverGet(context, BaseUrl(context) + "web/subservices", mode);
+        ReceiverGet(context, "web/subservices", mode);
         QCOMPARE(LastAnswer(), expected);
         QCOMPARE(m_view->LastStatus(), "Error: " + expected);
         QCOMPARE(Shared().MeasureStop.load(), 1);
@@ -241,7 +357,7 @@ void TestReceiverClient::timeoutKeepsPartialBodyInBodyMode()
     sim->SetFault(MakeFault(FaultMode::Stall));
     const RequestContext context = sim.Context(m_view.get());
 
-    const QString body = ReceiverGet(context, BaseUrl(context) + "web/subservices", RequestMode::Body);
+    const QString body = ReceiverGet(context, "web/subservices", RequestMode::Body);
     QCOMPARE(LastAnswer(), QStringLiteral("28"));
     QCOMPARE(m_view->LastStatus(), QStringLiteral("Error: 28"));
     QVERIFY2(body.startsWith("<?xml") && !body.contains("</e2servicelist>"), qPrintable(body));
@@ -254,7 +370,7 @@ void TestReceiverClient::selfSignedHttpsIsAccepted()
     SimReceiver sim(options);
     QVERIFY(sim.IsRunning());
     const RequestContext context = sim.Context(m_view.get());
-    QVERIFY(BaseUrl(context).startsWith("https://127.0.0.1:"));
+    QVERIFY(BaseUrl(*context.Profile).startsWith("https://127.0.0.1:"));
 
     Answer(context, "web/powerstate");
     QVERIFY2(LastAnswer().contains("<e2instandby>"), qPrintable(LastAnswer()));
@@ -282,25 +398,22 @@ void TestReceiverClient::plainHttpToHttpsPort()
 void TestReceiverClient::unreachableAddresses_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<int>("https");
+    QTest::addColumn<int>("port");
     QTest::addColumn<QString>("expected");
 
-    const int unused = testing::UnusedLocalPort();
-    QTest::newRow("connection refused") << QString("127.0.0.1:%1").arg(unused) << 0 << "7";
-    QTest::newRow("unresolvable host") << "receiver.invalid" << 0 << "6";
-    QTest::newRow("blank in address") << "127.0.0 .1" << 0 << "3";
-    QTest::newRow("IPv6 in brackets") << "[::1]" << 0 << "3";
+    QTest::newRow("connection refused") << "127.0.0.1" << testing::UnusedLocalPort() << "7";
+    QTest::newRow("unresolvable host") << "receiver.invalid" << 80 << "6";
 }
 
 void TestReceiverClient::unreachableAddresses()
 {
     QFETCH(QString, address);
-    QFETCH(int, https);
+    QFETCH(int, port);
     QFETCH(QString, expected);
 
     DeviceProfile profile;
     profile.Address = address;
-    profile.HTTPS = https;
+    profile.WebPort = QString::number(port);
     RequestContext context;
     context.Profile = profile;
     context.View = m_view.get();
@@ -310,12 +423,55 @@ void TestReceiverClient::unreachableAddresses()
     QCOMPARE(Shared().MeasureStop.load(), 1);
 }
 
+void TestReceiverClient::invalidStoredAddressesAreNeverContacted_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("port"); // "sim": the substitute receiver's
+
+    // Each would reach the substitute receiver if it went into an address as written.
+    QTest::newRow("port in the address") << "127.0.0.1:%1"
+                                         << "80";
+    QTest::newRow("user in the address") << "someone@127.0.0.1"
+                                         << "sim";
+    QTest::newRow("path in the address") << "127.0.0.1/web"
+                                         << "sim";
+    QTest::newRow("blank in the address") << "127.0.0.1 "
+                                          << "sim";
+    QTest::newRow("web port with a blank") << "127.0.0.1"
+                                           << " %1";
+}
+
+void TestReceiverClient::invalidStoredAddressesAreNeverContacted()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, port);
+
+    SimReceiver sim;
+    QVERIFY(sim.IsRunning());
+    const QString simPort = QString::number(sim.Port());
+    RequestContext context = sim.Context(m_view.get());
+    context.Profile->Address = address.contains(u'%') ? address.arg(simPort) : address;
+    context.Profile->WebPort = port == QLatin1String("sim") ? simPort
+        : port.contains(u'%')                               ? port.arg(simPort)
+                                                            : port;
+    const QStringList said { Text(TextAddressInvalid) };
+
+    QCOMPARE(Answer(context, "web/signal"), AnswerAddressInvalid);
+    QCOMPARE(m_view->StatusTexts(), said);
+    QCOMPARE(Shared().MeasureStop.load(), 1);
+    SetLastAnswer(QString());
+    QCOMPARE(ReceiverGet(context, "web/signal", RequestMode::Body), QString());
+    QCOMPARE(LastAnswer(), AnswerAddressInvalid);
+    QVERIFY(!ReceiverGetBytes(context, "web/getallservices"));
+    QCOMPARE(m_view->StatusTexts(), said + said + said);
+    QVERIFY(sim.RequestedTargets().isEmpty());
+}
+
 void TestReceiverClient::noReceiverSelectedSendsNothing()
 {
     RequestContext context;
     context.View = m_view.get();
-    QCOMPARE(BaseUrl(context), QString());
-    QCOMPARE(ReceiverGet(context, BaseUrl(context) + "web/signal", RequestMode::Body), QString());
+    QCOMPARE(ReceiverGet(context, "web/signal", RequestMode::Body), QString());
     QCOMPARE(LastAnswer(), QStringLiteral("3"));
     QCOMPARE(m_view->LastStatus(), QStringLiteral("Error: 3"));
     QCOMPARE(Shared().MeasureStop.load(), 1);
@@ -343,34 +499,60 @@ void TestReceiverClient::refusalsNeedAFailedStatus()
     QCOMPARE(Shared().MeasureStop.load() == 1, stopsMeasuring);
 }
 
-void TestReceiverClient::bodyModeSkipsRefusalTests()
+void TestReceiverClient::refusalIsReportedInBothModes()
 {
     SimReceiver sim;
     QVERIFY(sim.IsRunning());
     sim->SetAuth(AuthMode::Forbidden);
     const RequestContext context = sim.Context(m_view.get());
-    SetLastAnswer(QStringLiteral("untouched"));
 
-    const QString body = ReceiverGet(context, BaseUrl(context) + "web/getallservices", RequestMode::Body);
+    const QString body = ReceiverGet(context, "web/getallservices", RequestMode::Body);
     QVERIFY(body.contains("403 Forbidden"));
-    QCOMPARE(LastAnswer(), QStringLiteral("untouched"));
+    QCOMPARE(LastAnswer(), QStringLiteral("403"));
+    QCOMPARE(Shared().MeasureStop.load(), 1);
 
-    // The same refusal in answer mode.
+    Shared().MeasureStop.store(0);
     QCOMPARE(Answer(context, "web/getallservices"), QStringLiteral("403"));
     QCOMPARE(Shared().MeasureStop.load(), 1);
+    // The caller says why; the request itself does not.
     QVERIFY(m_view->StatusTexts().isEmpty());
 }
 
-void TestReceiverClient::redirectIsNotFollowed()
+void TestReceiverClient::failedAnswersShowTheirStatus_data()
 {
+    QTest::addColumn<FaultMode>("fault");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("server error") << FaultMode::Status << 500 << "web/signal";
+    QTest::newRow("service unavailable") << FaultMode::Status << 503 << "web/vol?set=state";
+    QTest::newRow("unknown path") << FaultMode::None << 404 << "web/nothing";
+    QTest::newRow("redirect, not followed") << FaultMode::Redirect << 302 << "web/signal";
+}
+
+void TestReceiverClient::failedAnswersShowTheirStatus()
+{
+    QFETCH(FaultMode, fault);
+    QFETCH(int, status);
+    QFETCH(QString, path);
+
     SimReceiver sim;
     QVERIFY(sim.IsRunning());
-    sim->SetFault(MakeFault(FaultMode::Redirect));
-    Answer(sim.Context(m_view.get()), "web/signal");
+    Fault failure = MakeFault(fault);
+    failure.Status = status;
+    sim->SetFault(failure);
+    const RequestContext context = sim.Context(m_view.get());
+    const QString number = QString::number(status);
 
-    QVERIFY2(LastAnswer().contains("302 Found"), qPrintable(LastAnswer()));
-    QCOMPARE(sim.RequestedTargets(), QStringList { "web/signal" });
-    QVERIFY(m_view->StatusTexts().isEmpty());
+    for (const RequestMode mode : { RequestMode::Answer, RequestMode::Body }) {
+        SetLastAnswer(QStringLiteral("earlier"));
+        Shared().MeasureStop.store(0);
+        ReceiverGet(context, path, mode);
+        QCOMPARE(LastAnswer(), number);
+        QCOMPARE(m_view->LastStatus(), "Error: " + number);
+        QCOMPARE(Shared().MeasureStop.load(), 1);
+    }
+    QCOMPARE(sim.RequestedTargets(), QStringList(2, path));
 }
 
 void TestReceiverClient::bodiesAreDecodedAsUtf8_data()
@@ -397,7 +579,7 @@ void TestReceiverClient::bodiesAreDecodedAsUtf8()
     sim->SetFault(MakeFault(fault));
     const RequestContext context = sim.Context(m_view.get());
 
-    const QString body = ReceiverGet(context, BaseUrl(context) + "web/subservices", RequestMode::Body);
+    const QString body = ReceiverGet(context, "web/subservices", RequestMode::Body);
     QVERIFY2(body.contains(expected), qPrintable(body));
     if (expected.isEmpty())
         QCOMPARE(body, QString());
@@ -408,36 +590,50 @@ void TestReceiverClient::bodiesAreDecodedAsUtf8()
 void TestReceiverClient::oversizedAnswerFails_data()
 {
     QTest::addColumn<FaultMode>("fault");
-    QTest::newRow("huge body") << FaultMode::Huge;
-    QTest::newRow("endless body") << FaultMode::Endless;
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qsizetype>("limit");
+
+    QTest::newRow("bouquet list, huge body")
+        << FaultMode::Huge << "web/getallservices" << MaxBouquetListBytes;
+    QTest::newRow("bouquet list, endless body")
+        << FaultMode::Endless << "web/getallservices" << MaxBouquetListBytes;
+    QTest::newRow("about page") << FaultMode::Huge << "web/about" << MaxAboutBytes;
+    QTest::newRow("signal") << FaultMode::Huge << "web/signal" << MaxAnswerBytes;
+    QTest::newRow("signal, endless body") << FaultMode::Endless << "web/signal" << MaxAnswerBytes;
+    QTest::newRow("subservices") << FaultMode::Huge << "web/subservices" << MaxAnswerBytes;
+    QTest::newRow("power state command") << FaultMode::Huge << "web/powerstate?newstate=4" << MaxAnswerBytes;
+    QTest::newRow("volume") << FaultMode::Huge << "web/vol?set=state" << MaxAnswerBytes;
+    QTest::newRow("zap") << FaultMode::Huge << "web/zap?sRef=1:0:1:A" << MaxAnswerBytes;
 }
 
 void TestReceiverClient::oversizedAnswerFails()
 {
     QFETCH(FaultMode, fault);
+    QFETCH(QString, path);
+    QFETCH(qsizetype, limit);
 #if defined(__SANITIZE_THREAD__)
-    QSKIP("64 MiB through the instrumented server do not arrive within the 20 s time-out");
+    if (limit > MaxAboutBytes)
+        QSKIP("64 MiB through the instrumented server do not arrive within the 20 s time-out");
 #endif
 
     SimReceiver sim;
     QVERIFY(sim.IsRunning());
     Fault huge = MakeFault(fault);
-    huge.HugeBytes = std::size_t(MaxAnswerBytes) + 1;
+    huge.HugeBytes = std::size_t(limit) + 1;
     sim->SetFault(huge);
     const RequestContext context = sim.Context(m_view.get(), {}, {}, 20);
 
-    const QString body = ReceiverGet(context, BaseUrl(context) + "web/getallservices", RequestMode::Body);
+    const QString body = ReceiverGet(context, path, RequestMode::Body);
     QCOMPARE(LastAnswer(), QStringLiteral("23"));
     QCOMPARE(m_view->LastStatus(), QStringLiteral("Error: 23"));
-    QVERIFY(body.size() <= MaxAnswerBytes);
+    QVERIFY(body.size() <= limit);
 
     // Exactly at the limit is still an answer.
     huge.Mode = FaultMode::Huge;
-    huge.HugeBytes = std::size_t(MaxAnswerBytes);
+    huge.HugeBytes = std::size_t(limit);
     sim->SetFault(huge);
     SetLastAnswer(QString());
-    QCOMPARE(ReceiverGet(context, BaseUrl(context) + "web/getallservices", RequestMode::Body).size(),
-        MaxAnswerBytes);
+    QCOMPARE(ReceiverGet(context, path, RequestMode::Body).size(), limit);
     QCOMPARE(LastAnswer(), QString());
 }
 
@@ -512,6 +708,45 @@ void TestReceiverClient::wrongCredentialsGive401()
     QVERIFY(m_view->StatusTexts().isEmpty());
 }
 
+void TestReceiverClient::environmentProxiesAreIgnored_data()
+{
+    QTest::addColumn<bool>("https");
+    QTest::newRow("http") << false;
+    QTest::newRow("https") << true;
+}
+
+void TestReceiverClient::environmentProxiesAreIgnored()
+{
+    QFETCH(bool, https);
+
+    receiversim::SimOptions options;
+    options.Https = https;
+    SimReceiver sim(options);
+    QVERIFY(sim.IsRunning());
+    const ProxyEnvironment proxies("http://127.0.0.1:" + QByteArray::number(testing::UnusedLocalPort()));
+
+    QVERIFY2(Answer(sim.Context(m_view.get()), "web/signal").contains("<e2snrdb>"), qPrintable(LastAnswer()));
+    QCOMPARE(sim.RequestedTargets(), QStringList { "web/signal" });
+    QVERIFY(m_view->StatusTexts().isEmpty());
+}
+
+void TestReceiverClient::ipv6Receiver()
+{
+    receiversim::SimOptions options;
+    options.Host = "::1";
+    SimReceiver sim(options);
+    if (!sim.IsRunning())
+        QSKIP("::1 is not available here");
+    const RequestContext context = sim.Context(m_view.get());
+    QCOMPARE(context.Profile->Address, QStringLiteral("::1"));
+
+    QVERIFY2(Answer(context, "web/signal").contains("<e2snrdb>"), qPrintable(LastAnswer()));
+    const auto requests = sim->ReceiverRequests();
+    QCOMPARE(requests.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(requests[0].Headers.at("Host")), "[::1]:" + QString::number(sim.Port()));
+    QVERIFY(m_view->StatusTexts().isEmpty());
+}
+
 void TestReceiverClient::cancelledRequestEndsAtOnce()
 {
     SimReceiver sim;
@@ -523,7 +758,7 @@ void TestReceiverClient::cancelledRequestEndsAtOnce()
 
     QString answer;
     std::jthread worker([&] {
-        ReceiverGet(context, BaseUrl(context) + "web/signal", RequestMode::Answer);
+        ReceiverGet(context, "web/signal", RequestMode::Answer);
         answer = LastAnswer();
     });
     QTRY_COMPARE(sim->HeldCount(), 1);
@@ -548,11 +783,11 @@ void TestReceiverClient::eachThreadReadsItsOwnAnswer()
     QString signalAnswer;
     QString powerAnswer;
     std::jthread measuring([&] {
-        ReceiverGet(context, BaseUrl(context) + "web/signal", RequestMode::Answer);
+        ReceiverGet(context, "web/signal", RequestMode::Answer);
         signalAnswer = LastAnswer();
     });
     std::jthread user([&] {
-        ReceiverGet(context, BaseUrl(context) + "web/powerstate", RequestMode::Answer);
+        ReceiverGet(context, "web/powerstate", RequestMode::Answer);
         powerAnswer = LastAnswer();
     });
     // Both requests are at the receiver at the same time before either is answered.

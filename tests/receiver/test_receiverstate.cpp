@@ -27,6 +27,8 @@ enum class Situation {
     NeverAnswers,
     ClosesWithoutAnswer,
     Unresolvable,
+    AddressInvalid,
+    ServerError,
     ForbiddenPlanet,
     StandbyAnswerNo,
     StandbyAnswerYes,
@@ -111,6 +113,10 @@ void TestReceiverState::evaluateResult_data()
         << "The remote server requires SSL communication !   (52)" << stop << noQuestion;
     QTest::newRow("en: other libcurl error")
         << English << Situation::Unresolvable << true << "Error!   (6)" << stop << noQuestion;
+    QTest::newRow("en: stored address invalid")
+        << English << Situation::AddressInvalid << true << "Address is not valid !" << stop << noQuestion;
+    QTest::newRow("en: server error")
+        << English << Situation::ServerError << true << "Error: 500" << stop << noQuestion;
     QTest::newRow("en: channel named Forbidden Planet")
         << English << Situation::ForbiddenPlanet << true << "Current Channel: Forbidden Planet" << go
         << noQuestion;
@@ -139,6 +145,8 @@ void TestReceiverState::evaluateResult_data()
         << "Der Remoteserver verlangt SSL Kommunikation !   (52)" << stop << noQuestion;
     QTest::newRow("de: other libcurl error")
         << German << Situation::Unresolvable << true << "Error!   (6)" << stop << noQuestion;
+    QTest::newRow("de: stored address invalid")
+        << German << Situation::AddressInvalid << false << "Adresse ist nicht gültig !" << stop << noQuestion;
     QTest::newRow("de: standby, No") << German << Situation::StandbyAnswerNo << true
                                      << "Receiver im Standby Modus, bitte einschalten !" << stop << askDe;
     QTest::newRow("de: playback") << German << Situation::Playback << true
@@ -185,6 +193,16 @@ void TestReceiverState::evaluateResult()
     case Situation::Unresolvable:
         context.Profile->Address = QStringLiteral("receiver.invalid");
         break;
+    case Situation::AddressInvalid:
+        // Would reach the substitute receiver if it went into the address as written.
+        context.Profile->Address = QStringLiteral("127.0.0.1:") + context.Profile->WebPort;
+        context.Profile->WebPort = QStringLiteral("80");
+        break;
+    case Situation::ServerError:
+        fault.Mode = FaultMode::Status;
+        fault.Status = 500;
+        sim->SetFault(fault);
+        break;
     case Situation::ForbiddenPlanet:
         sim->SetCurrentService("1:0:1:1B5B:40F:1:C00000:0:0:0:", "Forbidden Planet");
         break;
@@ -208,6 +226,8 @@ void TestReceiverState::evaluateResult()
     QCOMPARE(Shared().SnrPercent.load(), 0);
     QCOMPARE(Shared().MeasureStop.load() == 1,
         result == ProbeResult::Stop && question.isEmpty() && situation != Situation::Playback);
+    if (situation == Situation::AddressInvalid)
+        QVERIFY(sim.RequestedTargets().isEmpty());
 
     const auto messages = m_view->Messages();
     if (question.isEmpty()) {

@@ -59,6 +59,15 @@ void TestTextExtract::extractTag_data()
     QTest::newRow("escaped < ends the value") << "<e2servicename>a &lt; b</e2servicename>"
                                               << "<e2servicename>"
                                               << "a ";
+    QTest::newRow("escaped twice decodes once") << "<n>&amp;lt;x&amp;gt;</n>"
+                                                << "<n>"
+                                                << "&lt;x&gt;";
+    QTest::newRow("escaped < ends a value at the very end") << "<e2snr>73 &lt;"
+                                                            << "<e2snr>"
+                                                            << "73 ";
+    QTest::newRow("escaped tag in an earlier value is text") << "<a>&lt;e2snr&gt;9</a><e2snr>5</e2snr>"
+                                                             << "<e2snr>"
+                                                             << "5";
     QTest::newRow("quotes decoded") << "<n>&quot;x&apos;</n>"
                                     << "<n>"
                                     << "\"x'";

@@ -17,7 +17,7 @@ namespace {
 
 QString Fetch(const RequestContext& context, const QString& path)
 {
-    return ReceiverGet(context, BaseUrl(context) + path, RequestMode::Body);
+    return ReceiverGet(context, path, RequestMode::Body);
 }
 
 QString Tag(const QString& page, const QString& name)
