@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/channelactions.h"
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
 #include "simfixture.h"
@@ -9,7 +10,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
+#include <QRadioButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -34,11 +38,28 @@ void OnNextMessageBox(QObject* owner, std::function<void(QMessageBox*)> handle)
     });
 }
 
+// A bouquet list whose names carry markup, written as receivers write it.
+const char MarkupBouquets[]
+    = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<e2servicelistrecursive>\n"
+      "\t<e2bouquet>\n"
+      "\t\t<e2servicereference>1:7:1:0:0:0:0:0:0:0:</e2servicereference>\n"
+      "\t\t<e2servicename>&lt;b&gt;News&lt;/b&gt;</e2servicename>\n"
+      "\t\t<e2servicelist>\n"
+      "\t\t\t<e2service>\n"
+      "\t\t\t\t<e2servicereference>1:0:19:2B66:3F3:1:C00000:0:0:0:</e2servicereference>\n"
+      "\t\t\t\t<e2servicename>&lt;img src=&quot;http://127.0.0.1:9/logo.png&quot;&gt;"
+      "&lt;b&gt;News&lt;/b&gt;</e2servicename>\n"
+      "\t\t\t</e2service>\n"
+      "\t\t</e2servicelist>\n"
+      "\t</e2bouquet>\n"
+      "</e2servicelistrecursive>\n";
+
 } // namespace
 
 // The main window of the running program against the substitute receiver: the
 // Commands menu and F8 reach the selected receiver, Connect and Load fill the
-// channel tree.
+// channel tree, and the receiver's texts show as they are.
 class TestBoxCommandMenu final : public QObject
 {
     Q_OBJECT
@@ -52,6 +73,7 @@ private slots:
     void shutdownDeclinedInTheQuestion();
     void standbyQuestionYesWakesTheReceiverAndMeasures();
     void connectLoadsAgainAfterAStoppedLoad();
+    void receiverTextShowsAsText();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -190,6 +212,40 @@ void TestBoxCommandMenu::connectLoadsAgainAfterAStoppedLoad()
     QCOMPARE(m_sim->RequestedTargets().count(QStringLiteral("web/getallservices")), 1);
     m_app->ToggleMeasuring();
     QTRY_COMPARE(Shared().MeasureRunning.load(), 0);
+}
+
+// Markup in a receiver's names neither formats nor loads anything: the tree
+// and the status bar show it as it is, and the box information is plain text.
+void TestBoxCommandMenu::receiverTextShowsAsText()
+{
+    const QString markup = QStringLiteral("<img src=\"http://127.0.0.1:9/logo.png\"><b>News</b>");
+    MainWindow& main = *m_app->Main();
+    m_sim->Sim().SetVersionFile(MarkupBouquets);
+    m_app->Channels()->LoadBouquetList(
+        m_app->MakeRequestContext(), QStringLiteral("progs-au/vantora_mac.version"), true);
+    const ChannelTreeModel& tree = *main.ChannelItems();
+    const QModelIndex bouquet = tree.index(0, 0);
+    QCOMPARE(bouquet.data().toString(), QStringLiteral("<b>News</b>"));
+    const QModelIndex channel = tree.index(0, 0, bouquet);
+    QCOMPARE(channel.data().toString(), markup);
+
+    main.ZapOption()->setChecked(true);
+    m_app->Channels()->ZapOrStream(channel);
+    auto* status = FindControl(main.Content(), 3)->findChild<QLabel*>();
+    QCOMPARE(status->text(), QStringLiteral("  Current Channel: ") + markup);
+    QCOMPARE(status->textFormat(), Qt::PlainText);
+
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QObject owner;
+    OnNextMessageBox(&owner, [&](QMessageBox* box) {
+        text = box->text();
+        format = box->textFormat();
+        box->accept();
+    });
+    main.HandleMenuEvent(1004); // F8
+    QVERIFY2(text.startsWith(QStringLiteral("Model Name:")), qPrintable(text));
+    QCOMPARE(format, Qt::PlainText);
 }
 
 QTEST_MAIN(TestBoxCommandMenu)
