@@ -4,14 +4,16 @@
 #   2. the thread, scenario and integration tests under ThreadSanitizer, with
 #      a deliberate race of our own that must still be reported,
 #   3. a short run of every fuzz target (scripts/fuzz.sh; seconds per target
-#      from VANTORA_FUZZ_SECONDS, default 10).
-# Each stage can be run alone: scripts/gates.sh asan|tsan|fuzz
+#      from VANTORA_FUZZ_SECONDS, default 10),
+#   4. the Debian package: built, installed, started and removed
+#      (scripts/package-check.sh).
+# Each stage can be run alone: scripts/gates.sh asan|tsan|fuzz|package
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 stages=("$@")
-((${#stages[@]})) || stages=(asan tsan fuzz)
+((${#stages[@]})) || stages=(asan tsan fuzz package)
 
 for stage in "${stages[@]}"; do
   start=$SECONDS
@@ -33,8 +35,11 @@ for stage in "${stages[@]}"; do
     fuzz)
       ./scripts/fuzz.sh "${VANTORA_FUZZ_SECONDS:-10}"
       ;;
+    package)
+      ./scripts/package-check.sh
+      ;;
     *)
-      echo "unknown gate: $stage (asan, tsan or fuzz)" >&2
+      echo "unknown gate: $stage (asan, tsan, fuzz or package)" >&2
       exit 2
       ;;
   esac

@@ -59,8 +59,9 @@ echo "$version"
 [[ "$version" == *"18.4"* ]] || fail "--version printed '$version'"
 
 home="$work/home"
-mkdir -p "$home"
-env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" xvfb-run -a sh -c '
+mkdir -p "$home" "$work/run"
+chmod 700 "$work/run"
+env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" XDG_RUNTIME_DIR="$work/run" xvfb-run -a sh -c '
   /usr/bin/vantora & pid=$!
   i=0
   while [ $i -lt 150 ] && ! xdotool search --name "^Vantora" >/dev/null 2>&1; do
