@@ -6,6 +6,7 @@
 #include "measure/signalview.h"
 #include "receiver/receiverclient.h"
 #include "receiver/receiverstate.h"
+#include "receiver/receiverurl.h"
 #include "receiver/textextract.h"
 
 #include <algorithm>
@@ -108,7 +109,10 @@ void MeasureLoop::StopPath(const RequestContext& context)
     Shared().MeasureRunning.store(0);
     SetLastAnswer(QString());
     Shared().SnrPercent.store(0);
-    if (context.View)
+    // A receiver whose stored address was refused keeps the request's reason
+    // in the status bar: nothing else would tell why measuring stopped.
+    const bool addressRefused = context.Profile && BaseUrl(*context.Profile).isEmpty();
+    if (context.View && !addressRefused)
         context.View->SetStatusText(QString());
     if (m_view)
         m_view->ClearSignalDisplay();

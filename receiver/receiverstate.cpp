@@ -5,6 +5,7 @@
 #include "i18n/texts.h"
 #include "receiver/boxcommand.h"
 #include "receiver/receiverclient.h"
+#include "receiver/receiverurl.h"
 #include "receiver/textextract.h"
 
 namespace vantora {
@@ -39,6 +40,10 @@ bool IsHttpStatus(const QString& answer)
 QString CurrentChannel(const RequestContext& context)
 {
     ReceiverGet(context, QStringLiteral("web/subservices"), RequestMode::Answer);
+    // The request left "Address is not valid !" in the status bar; an empty
+    // channel name must not cover it.
+    if (context.Profile && BaseUrl(*context.Profile).isEmpty())
+        return QString();
     const QString name = ExtractTag(LastAnswer(), QStringLiteral("<e2servicename>"));
     const QString reference = ExtractTag(LastAnswer(), QStringLiteral("<e2servicereference>"));
     if (reference.contains(PlaybackMarker))

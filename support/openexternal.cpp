@@ -22,7 +22,13 @@ void OpenWebInterface(const std::optional<DeviceProfile>& selected, UserView& vi
         view.ShowMessage(Text(TextChooseEntry), MessageIcon::Information);
         return;
     }
-    OpenExternal(QStringLiteral("Internet"), BaseUrl(*selected));
+    const QString url = BaseUrl(*selected);
+    // A hand-edited address that could carry a user or path is never opened.
+    if (url.isEmpty()) {
+        view.SetStatusText(Text(TextAddressInvalid));
+        return;
+    }
+    OpenExternal(QStringLiteral("Internet"), url);
 }
 
 } // namespace vantora

@@ -91,6 +91,7 @@ private slots:
     void barsFollowTheDishUntilStop();
     void emptyAnswersAreAskedAgainAfterAPause();
     void invalidStoredAddressIsNeverContacted();
+    void changeToAnInvalidStoredAddressStopsAndSaysWhy();
     void pressWhileStoppingStopsAgain();
     void failedRequestStopsAndClears_data();
     void failedRequestStopsAndClears();
@@ -128,6 +129,7 @@ private:
     std::unique_ptr<SimReceiver> m_b;
     std::unique_ptr<Application> m_app;
     QByteArray m_addressA = "127.0.0.1";
+    QByteArray m_addressB = "127.0.0.1";
 };
 
 void TestMeasuring::init()
@@ -138,6 +140,7 @@ void TestMeasuring::init()
     Shared().SnrPercent.store(0);
     m_dir = std::make_unique<QTemporaryDir>();
     m_addressA = "127.0.0.1";
+    m_addressB = "127.0.0.1";
     m_a = std::make_unique<SimReceiver>();
     receiversim::SimOptions garden;
     garden.Auth = AuthMode::Basic;
@@ -173,8 +176,9 @@ void TestMeasuring::StartApplication(bool withReceivers)
     if (withReceivers) {
         content += "[0]\nName = Roof\nAddress = " + m_addressA + "\nUser = \nPass = \nWebPort = "
             + QByteArray::number(m_a->Port()) + "\nVlcPort = 8001\nHTTPS = 0\n";
-        content += "[1]\nName = Garden\nAddress = 127.0.0.1\nUser = gardener\nPass = rake\nWebPort = "
-            + QByteArray::number(m_b->Port()) + "\nVlcPort = 8001\nHTTPS = 0\n";
+        content += "[1]\nName = Garden\nAddress = " + m_addressB
+            + "\nUser = gardener\nPass = rake\nWebPort = " + QByteArray::number(m_b->Port())
+            + "\nVlcPort = 8001\nHTTPS = 0\n";
     }
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -287,6 +291,22 @@ void TestMeasuring::invalidStoredAddressIsNeverContacted()
     QCOMPARE(Caption(), Text(TextConnect));
     QCOMPARE(Shared().MeasureRunning.load(), 0);
     QVERIFY((*m_a)->ReceiverRequests().empty());
+}
+
+void TestMeasuring::changeToAnInvalidStoredAddressStopsAndSaysWhy()
+{
+    m_addressB = "127.0.0.1/web";
+    StartApplication();
+    ClickConnect();
+    VerifyShows(receiversim::SignalAt(0.0));
+
+    ChooseReceiver(1);
+    QTRY_COMPARE(Shared().MeasureRunning.load(), 0);
+    QCOMPARE(Caption(), Text(TextConnect));
+    QTRY_COMPARE(Main().SignalValue(0)->text(), QString());
+    QCOMPARE(Main().SignalBar(0)->value(), 0);
+    QCOMPARE(Main().StatusText(), QStringLiteral("  ") + Text(TextAddressInvalid));
+    QVERIFY((*m_b)->ReceiverRequests().empty());
 }
 
 void TestMeasuring::MeasureWithAnswerHeld()

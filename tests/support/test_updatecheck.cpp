@@ -240,6 +240,12 @@ void TestUpdateCheck::webInterfaceOpensTheSelectedReceiver()
     OpenWebInterface(box, view);
     QCOMPARE(starter.Started(),
         QList<platform::Command> { platform::OpenUrlCommand(QStringLiteral("https://192.0.2.5:443/")) });
+
+    // A stored address that could send the browser elsewhere is not opened.
+    box.Address = QStringLiteral("box@192.0.2.6");
+    OpenWebInterface(box, view);
+    QCOMPARE(starter.Started().size(), 1);
+    QCOMPARE(view.LastStatus(), QStringLiteral("Address is not valid !"));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateCheck)
