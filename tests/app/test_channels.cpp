@@ -237,7 +237,7 @@ void TestChannels::stoppedProbeEmptiesTheTreeButKeepsTheList()
     channels.actions.ReloadBouquetList();
 
     QCOMPARE(channels.Tree().rowCount(), 0);
-    QVERIFY(!channels.actions.IsEmpty()); // a later Connect does not load again
+    QVERIFY(!channels.actions.IsEmpty()); // the bouquets loaded before are kept
     QVERIFY(!channels.sim.RequestedTargets().mid(2).contains(QStringLiteral("web/getallservices")));
 }
 

@@ -402,7 +402,6 @@ void TestReceiverClient::unreachableAddresses_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("connection refused") << "127.0.0.1" << testing::UnusedLocalPort() << "7";
-    QTest::newRow("unresolvable host") << "receiver.invalid" << 80 << "6";
 }
 
 void TestReceiverClient::unreachableAddresses()

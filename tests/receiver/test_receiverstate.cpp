@@ -26,7 +26,7 @@ enum class Situation {
     Refused,
     NeverAnswers,
     ClosesWithoutAnswer,
-    Unresolvable,
+    NotHttp,
     AddressInvalid,
     ServerError,
     ForbiddenPlanet,
@@ -112,7 +112,7 @@ void TestReceiverState::evaluateResult_data()
         << English << Situation::ClosesWithoutAnswer << true
         << "The remote server requires SSL communication !   (52)" << stop << noQuestion;
     QTest::newRow("en: other libcurl error")
-        << English << Situation::Unresolvable << true << "Error!   (6)" << stop << noQuestion;
+        << English << Situation::NotHttp << true << "Error!   (1)" << stop << noQuestion;
     QTest::newRow("en: stored address invalid")
         << English << Situation::AddressInvalid << true << "Address is not valid !" << stop << noQuestion;
     QTest::newRow("en: server error")
@@ -144,7 +144,7 @@ void TestReceiverState::evaluateResult_data()
         << German << Situation::ClosesWithoutAnswer << true
         << "Der Remoteserver verlangt SSL Kommunikation !   (52)" << stop << noQuestion;
     QTest::newRow("de: other libcurl error")
-        << German << Situation::Unresolvable << true << "Error!   (6)" << stop << noQuestion;
+        << German << Situation::NotHttp << true << "Error!   (1)" << stop << noQuestion;
     QTest::newRow("de: stored address invalid")
         << German << Situation::AddressInvalid << false << "Adresse ist nicht gültig !" << stop << noQuestion;
     QTest::newRow("de: standby, No") << German << Situation::StandbyAnswerNo << true
@@ -190,8 +190,9 @@ void TestReceiverState::evaluateResult()
         fault.Mode = FaultMode::Close;
         sim->SetFault(fault);
         break;
-    case Situation::Unresolvable:
-        context.Profile->Address = QStringLiteral("receiver.invalid");
+    case Situation::NotHttp:
+        fault.Mode = FaultMode::NotHttp;
+        sim->SetFault(fault);
         break;
     case Situation::AddressInvalid:
         // Would reach the substitute receiver if it went into the address as written.
