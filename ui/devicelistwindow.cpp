@@ -88,10 +88,14 @@ void SetPortText(QSpinBox* box, const QString& text)
 
 } // namespace
 
+Qt::KeyboardModifier ControlKeyModifier(platform::OperatingSystem os)
+{
+    return os == platform::OperatingSystem::MacOS ? Qt::MetaModifier : Qt::ControlModifier;
+}
+
 QKeyCombination DeviceListSaveKey(platform::OperatingSystem os)
 {
-    return QKeyCombination(
-        os == platform::OperatingSystem::MacOS ? Qt::MetaModifier : Qt::ControlModifier, Qt::Key_S);
+    return QKeyCombination(ControlKeyModifier(os), Qt::Key_S);
 }
 
 DeviceListWindow::DeviceListWindow(QWidget* parent)

@@ -17,8 +17,11 @@ class QToolButton;
 
 namespace vantora {
 
-// The key that saves the device form: Control+S, on macOS with the key
-// labelled Control rather than Command (Qt calls it Meta there).
+// The modifier of the key labelled Control: Qt calls it Meta on macOS, where
+// Qt's Control is the Command key.
+Qt::KeyboardModifier ControlKeyModifier(platform::OperatingSystem os);
+
+// The key that saves the device form: Control+S with the key labelled Control.
 QKeyCombination DeviceListSaveKey(platform::OperatingSystem os);
 
 // Window 1: the device list and the global settings. Kept for the whole run;

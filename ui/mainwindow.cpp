@@ -5,6 +5,7 @@
 #include "support/openexternal.h"
 #include "ui/channeltreemodel.h"
 #include "ui/controls.h"
+#include "ui/devicelistwindow.h"
 #include "ui/uithreadqueue.h"
 
 #include <QApplication>
@@ -197,7 +198,7 @@ void MainWindow::CreateControls()
     // double click; keyboard moves are no clicks at all.
     connect(m_tree, &QTreeView::clicked, this, [this](const QModelIndex& index) {
         // A click with Control held only selects.
-        if (!(QGuiApplication::keyboardModifiers() & Qt::ControlModifier))
+        if (!(QGuiApplication::keyboardModifiers() & ControlKeyModifier(platform::CurrentOperatingSystem())))
             emit channelClicked(index);
     });
 }

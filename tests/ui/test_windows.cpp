@@ -742,6 +742,8 @@ void TestWindows::deviceListSaveKey()
     QFETCH(OperatingSystem, os);
     QFETCH(QKeyCombination, key);
     QCOMPARE(DeviceListSaveKey(os), key);
+    // A click in the channel tree with that same key held only selects.
+    QCOMPARE(Qt::KeyboardModifiers(ControlKeyModifier(os)), key.keyboardModifiers());
 }
 
 void TestWindows::passwordIsMaskedUntilShown()
