@@ -1,5 +1,6 @@
 #include "i18n/texts.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -18,6 +19,7 @@ private slots:
     void wording_data();
     void wording();
     void everyEntryFilledInEveryLanguage();
+    void placeholdersAlikeInEveryLanguage();
     void unknownLanguageChangesNothing_data();
     void unknownLanguageChangesNothing();
     void cycleVisitsAllFourAndReturns();
@@ -66,6 +68,8 @@ void TestTexts::wording_data()
     row("Deutsch", TextHotkeys2,
         QStringLiteral("[F06]\tSprache umstellen\r\n[F08]\tBoxinfo\r\n[F09]\tSprachausgabe ein\r\n"
                        "[F10]\tSprachausgabe aus\r\n[F12]\tWebinterface öffnen\r\n"));
+    row("English", TextNoAnswerRetrying, QStringLiteral("No answer from %1 for %2 s \u2013 retrying"));
+    row("English", TextConnectingTo, QStringLiteral("Connecting to %1 \u2026"));
     for (const char* language : LanguageNames)
         row(language, TextAboutTitle, QStringLiteral("Vantora 18.4    (Build: 0820)"));
 }
@@ -99,6 +103,32 @@ void TestTexts::everyEntryFilledInEveryLanguage()
         connects.insert(Text(TextConnect) + Text(TextLicenseText));
     }
     QCOMPARE(connects.size(), 4);
+}
+
+// The callers fill in %1, %2, ...: every language has the same ones, so no
+// value goes missing or shows as a bare "%2".
+void TestTexts::placeholdersAlikeInEveryLanguage()
+{
+    static const QRegularExpression placeholder(QStringLiteral("%\\d"));
+    auto placeholders = [](const QString& text) {
+        QStringList found;
+        for (const QRegularExpressionMatch& match : placeholder.globalMatch(text))
+            found << match.captured();
+        found.sort();
+        return found;
+    };
+    int withPlaceholders = 0;
+    for (int key = 0; key < TextKeyCount; ++key) {
+        LoadTexts(QStringLiteral("English"));
+        const QStringList english = placeholders(Text(TextKey(key)));
+        withPlaceholders += english.isEmpty() ? 0 : 1;
+        for (const char* language : LanguageNames) {
+            LoadTexts(QLatin1String(language));
+            QVERIFY2(placeholders(Text(TextKey(key))) == english,
+                qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(language)).arg(key)));
+        }
+    }
+    QVERIFY(withPlaceholders > 0);
 }
 
 void TestTexts::unknownLanguageChangesNothing_data()
