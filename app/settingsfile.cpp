@@ -72,10 +72,13 @@ enum Key {
     KeyWebPort,
     KeyVlcPort,
     KeyHttps,
+    KeyReconnect,
+    KeyPhonePort,
     KeyCount
 };
-constexpr std::array<const char*, KeyCount> KeyNames = { "Language", "Timeout", "SpeakAuto", "SpeakTime",
-    "VLC-Path", "Receiver", "Name", "Address", "User", "Pass", "WebPort", "VlcPort", "HTTPS" };
+constexpr std::array<const char*, KeyCount> KeyNames
+    = { "Language", "Timeout", "SpeakAuto", "SpeakTime", "VLC-Path", "Receiver", "Name", "Address", "User",
+          "Pass", "WebPort", "VlcPort", "HTTPS", "Reconnect", "PhonePort" };
 
 using GroupValues = std::array<std::optional<QString>, KeyCount>;
 
@@ -125,6 +128,7 @@ public:
         while (m_pos < m_bytes.size())
             ReadLine();
         EndGroup();
+        ReadOptions();
         // "Receiver" follows its group to the group's place in the list. A
         // number that names no group selects no receiver, as it always did;
         // it must not land on whichever receiver now takes that place.
@@ -197,6 +201,8 @@ private:
         m_number = GroupNumber(name);
         if (name == QLatin1String("Main"))
             m_group = GroupKind::Main;
+        else if (name == QLatin1String("Options"))
+            m_group = GroupKind::Options;
         else if (!m_number.isEmpty())
             m_group = GroupKind::Profile;
         else
@@ -228,17 +234,38 @@ private:
             p.HTTPS = LeadingInteger(Value(KeyHttps, ""));
             p.VlcPort = Value(KeyVlcPort, "8001");
             m_profiles.try_emplace(m_number, std::move(p));
+        } else if (m_group == GroupKind::Options) {
+            // Unlike "Main", a later "Options" group adds only the keys the
+            // earlier ones left out.
+            for (int key = 0; key < KeyCount; ++key) {
+                if (!m_options[key])
+                    m_options[key] = std::move(m_values[key]);
+            }
         }
         m_group = GroupKind::Ignored;
     }
 
-    enum class GroupKind { Ignored, Main, Profile };
+    void ReadOptions()
+    {
+        Options& o = m_content.settings.OptionGroup;
+        // Any number but 0 switches on, as for SpeakAuto; words do not.
+        if (m_options[KeyReconnect])
+            o.Reconnect = LeadingInteger(*m_options[KeyReconnect]) != 0;
+        if (m_options[KeyPhonePort]) {
+            const std::int64_t port = LeadingInteger(*m_options[KeyPhonePort]);
+            if (port >= 1 && port <= 65535)
+                o.PhonePort = int(port);
+        }
+    }
+
+    enum class GroupKind { Ignored, Main, Profile, Options };
 
     const QByteArray& m_bytes;
     qsizetype m_pos = 0;
     bool m_utf8 = false;
     GroupKind m_group = GroupKind::Ignored;
     GroupValues m_values;
+    GroupValues m_options; // of every "Options" group, the first line of each key
     QString m_number; // of the current group, when it is a receiver
     std::map<QString, DeviceProfile, NumericOrder> m_profiles;
     SettingsContent m_content;
@@ -342,9 +369,8 @@ QByteArray FormatSettings(const AppSettings& settings, const DeviceList& devices
     AppendKey(out, "SpeakAuto", settings.SpeakAuto != 0 ? "1" : "0");
     AppendKey(out, "SpeakTime", QByteArray::number(settings.SpeakTime));
     AppendKey(out, "VLC-Path", OneLine(settings.VlcPath));
-    if (devices.isEmpty())
-        return out;
-    AppendKey(out, "Receiver", QByteArray::number(settings.Receiver));
+    if (!devices.isEmpty())
+        AppendKey(out, "Receiver", QByteArray::number(settings.Receiver));
     for (qsizetype i = 0; i < devices.size(); ++i) {
         const DeviceProfile& p = devices[i];
         out += '[' + QByteArray::number(i) + "]\n";
@@ -355,6 +381,15 @@ QByteArray FormatSettings(const AppSettings& settings, const DeviceList& devices
         AppendKey(out, "WebPort", OneLine(p.WebPort));
         AppendKey(out, "VlcPort", OneLine(p.VlcPort));
         AppendKey(out, "HTTPS", QByteArray::number(qint64(p.HTTPS)));
+    }
+    // The group is written only when an option differs from its default, and
+    // then with all its keys: the file of someone who never changed an option
+    // stays exactly as earlier versions wrote it.
+    const Options& o = settings.OptionGroup;
+    if (o != Options {}) {
+        out += "[Options]\n";
+        AppendKey(out, "Reconnect", o.Reconnect ? "1" : "0");
+        AppendKey(out, "PhonePort", QByteArray::number(o.PhonePort));
     }
     return out;
 }

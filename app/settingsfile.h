@@ -25,12 +25,16 @@ struct SettingsContent
 // the numbers' values ("007" is 7, after "3"); of two groups with the same
 // value the first one counts. "Receiver" names a group number and comes back
 // as that receiver's place in the list.
+// The "Options" group may stand anywhere; of each of its keys the first line
+// counts, also across several such groups. Reconnect is on for any number but
+// 0; a PhonePort that is no port number reads as the default.
 SettingsContent ParseSettings(const QByteArray& bytes);
 
 // The exact bytes the settings file is written with: UTF-8 with the byte-order
 // mark on a line of its own, " = " between key and value, LF line ends, no
 // blank lines. "Receiver" and the receivers, numbered from 0, are written
-// whenever there is at least one receiver.
+// whenever there is at least one receiver. The "Options" group comes last,
+// and only when an option differs from its default.
 QByteArray FormatSettings(const AppSettings& settings, const DeviceList& devices);
 
 // Where the settings file lives: an installed copy keeps it in the user's

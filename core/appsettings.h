@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/options.h"
+
 #include <QString>
 
 namespace vantora {
 
-// The global settings as kept in the settings file's "Main" group. After
-// start-up their live values sit in the windows' controls; the windows hand
-// them back as this record when the file is written.
+// The global settings as kept in the settings file's "Main" and "Options"
+// groups. After start-up their live values sit in the windows' controls and
+// menus; the windows hand them back as this record when the file is written.
 struct AppSettings
 {
     QString Language; // "Deutsch", "English", "Spanish" or "Turkish"
@@ -15,6 +17,7 @@ struct AppSettings
     int SpeakTime = 0; // pause in seconds between two spoken values
     QString VlcPath;
     int Receiver = 0; // index of the selected receiver, -1 for none
+    Options OptionGroup {};
 
     friend bool operator==(const AppSettings&, const AppSettings&) = default;
 };

@@ -56,6 +56,7 @@ enum MenuId : int {
     MenuSettings = 100,
     MenuUpdate = 101,
     MenuInfo = 102,
+    MenuReconnect = 103,
     KeyBoxinfo = 1004,
     KeyEscape = 1005,
     KeyZap = 1006,
@@ -237,6 +238,7 @@ void MainWindow::CreateMenus()
             action->setIcon(IconFor(icon));
         action->setIconVisibleInMenu(true);
         connect(action, &QAction::triggered, this, [this, id] { HandleMenuEvent(id); });
+        return action;
     };
 
     QMenu* options = bar->addMenu(Text(TextMenuOptions));
@@ -247,6 +249,12 @@ void MainWindow::CreateMenus()
     addItem(language, 99, QStringLiteral("Turkish"), 119);
     options->addSeparator();
     addItem(options, MenuSettings, Text(TextSettings), 111);
+    // The new bar's entry takes over the state of the old one, which goes
+    // away with the old bar.
+    const bool reconnect = m_reconnect && m_reconnect->isChecked();
+    m_reconnect = addItem(options, MenuReconnect, Text(TextReconnect), 0);
+    m_reconnect->setCheckable(true);
+    m_reconnect->setChecked(reconnect);
 
     QMenu* audio = bar->addMenu(Text(TextMenuAudio));
     addItem(audio, MenuSpeak, Text(TextSpeak), 112);
@@ -379,6 +387,19 @@ void MainWindow::HandleMenuEvent(int id)
             emit boxCommandRequested(BoxCommand::Volume, VolumeLevel(id));
         break;
     }
+}
+
+void MainWindow::SetOptions(const Options& options)
+{
+    m_optionGroup = options;
+    m_reconnect->setChecked(options.Reconnect);
+}
+
+Options MainWindow::CurrentOptions() const
+{
+    Options options = m_optionGroup;
+    options.Reconnect = m_reconnect->isChecked();
+    return options;
 }
 
 void MainWindow::SetStatusText(const QString& text)

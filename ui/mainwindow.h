@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/options.h"
 #include "core/userview.h"
 #include "measure/signalview.h"
 #include "receiver/boxcommand.h"
@@ -8,6 +9,7 @@
 
 #include <array>
 
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -65,6 +67,14 @@ public:
     // Signal columns 0 to 3: SNR %, dB, BER, AGC.
     QLabel* SignalValue(int column) const { return m_values.at(std::size_t(column)); }
     QProgressBar* SignalBar(int column) const { return m_bars.at(std::size_t(column)); }
+    // The checkable Options entry "Reconnect automatically"; its check mark
+    // is the option's state. A language switch replaces the entry.
+    QAction* ReconnectAction() const { return m_reconnect; }
+
+    // The values of the settings file's "Options" group: those with a menu
+    // entry as the entry shows them, the others as last set.
+    void SetOptions(const Options& options);
+    Options CurrentOptions() const;
 
     // Builds the menu bar anew in the current language, replacing the old one.
     void CreateMenus();
@@ -138,6 +148,8 @@ private:
     QGroupBox* m_deviceFrame = nullptr;
     QGroupBox* m_signalFrame = nullptr;
     QStatusBar* m_statusBar = nullptr;
+    QAction* m_reconnect = nullptr;
+    Options m_optionGroup;
     QLabel* m_status = nullptr;
     // What other threads show goes through here.
     UiThreadQueue* m_uiQueue = nullptr;

@@ -39,6 +39,7 @@ bool ApplySettingsToWindows(MainWindow& main, DeviceListWindow& devices, const A
     // gets 0 seconds.
     devices.SpeakPauseBox()->setValue(settings.SpeakTime);
     devices.TimeoutBox()->setValue(settings.Timeout);
+    main.SetOptions(settings.OptionGroup);
 
     QComboBox* selector = main.ReceiverSelector();
     QListWidget* names = devices.DeviceNames();
@@ -75,6 +76,7 @@ AppSettings CollectSettings(const MainWindow& main, const DeviceListWindow& devi
     settings.SpeakTime = devices.SpeakPauseBox()->value();
     settings.VlcPath = devices.VlcPathDisplay()->text();
     settings.Receiver = main.ReceiverSelector()->currentIndex();
+    settings.OptionGroup = main.CurrentOptions();
     return settings;
 }
 

@@ -84,6 +84,9 @@ private slots:
     void profileGroupsAreReadInNumericOrder_data();
     void profileGroupsAreReadInNumericOrder();
     void latin1WithCrLfIsWrittenBackAsUtf8();
+    void optionsGroup_data();
+    void optionsGroup();
+    void fileWithOptionsRoundTrips();
     void savedLanguageChoosesTheTexts_data();
     void savedLanguageChoosesTheTexts();
     void absentFileGivesDefaults();
@@ -255,6 +258,105 @@ void TestSettingsFile::latin1WithCrLfIsWrittenBackAsUtf8()
     const SettingsContent again = ParseSettings(written);
     QCOMPARE(again.devices, content.devices);
     QCOMPARE(again.settings.VlcPath, content.settings.VlcPath);
+}
+
+void TestSettingsFile::optionsGroup_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("reconnect");
+    QTest::addColumn<int>("phonePort");
+    // How the group is written back: nothing while every option has its
+    // default, so that such files stay as earlier versions wrote them.
+    QTest::addColumn<QByteArray>("group");
+
+    const QByteArray none;
+    const QByteArray on = "[Options]\nReconnect = 1\nPhonePort = 8099\n";
+    const QByteArray receivers = "\xEF\xBB\xBF\n[Main]\nLanguage = English\nReceiver = 1\n[0]\nName = a\n"
+                                 "[1]\nName = b\n";
+    QTest::newRow("no group reads the defaults") << receivers << false << 8099 << none;
+    QTest::newRow("Reconnect = 1 after the last receiver") << receivers + "[Options]\nReconnect = 1\n"
+                                                           << true << 8099 << on;
+    QTest::newRow("group before Main") << "[Options]\nReconnect = 1\n" + receivers << true << 8099 << on;
+    QTest::newRow("group between receivers")
+        << QByteArray("[Main]\nReceiver = 1\n[0]\nName = a\n[Options]\nReconnect = 1\n[1]\nName = b\n")
+        << true << 8099 << on;
+    QTest::newRow("no receiver: group after Main")
+        << QByteArray("[Main]\nTimeout = 5\n[Options]\nReconnect = 1\n") << true << 8099 << on;
+    QTest::newRow("unknown keys and keys of other groups are ignored") << QByteArray(
+        "[Main]\n[Options]\nColour = red\nTimeout = 20\nName = x\nReceiver = 4\nReconnect = 1\n"
+        "PhonePort = 9000\n") << true << 9000 << QByteArray("[Options]\nReconnect = 1\nPhonePort = 9000\n");
+    QTest::newRow("keys ignore case, first line wins")
+        << QByteArray("[Options]\nreconnect = 1\nRECONNECT = 0\nphoneport=9001\nPhonePort = 9002\n") << true
+        << 9001 << QByteArray("[Options]\nReconnect = 1\nPhonePort = 9001\n");
+    QTest::newRow("a second group only adds the keys the first left out")
+        << QByteArray("[Options]\nReconnect = 1\n[Main]\n[Options]\nReconnect = 0\nPhonePort = 9000\n")
+        << true << 9000 << QByteArray("[Options]\nReconnect = 1\nPhonePort = 9000\n");
+    QTest::newRow("group name is exact")
+        << QByteArray("[options]\nReconnect = 1\n[Options ]\nReconnect = 1\n") << false << 8099 << none;
+    QTest::newRow("written with its defaults is no change")
+        << receivers + "[Options]\nReconnect = 0\nPhonePort = 8099\n"
+        << false << 8099 << none;
+    // Reconnect: any number but 0 is on, as for SpeakAuto; words are off.
+    QTest::newRow("Reconnect = yes") << QByteArray("[Options]\nReconnect = yes\n") << false << 8099 << none;
+    QTest::newRow("Reconnect = 2") << QByteArray("[Options]\nReconnect = 2\n") << true << 8099 << on;
+    QTest::newRow("Reconnect = -1") << QByteArray("[Options]\nReconnect = -1\n") << true << 8099 << on;
+    QTest::newRow("Reconnect empty") << QByteArray("[Options]\nReconnect =\n") << false << 8099 << none;
+    // PhonePort: what is no port number keeps the default.
+    QTest::newRow("PhonePort = 65535") << QByteArray("[Options]\nPhonePort = 65535\n") << false << 65535
+                                       << QByteArray("[Options]\nReconnect = 0\nPhonePort = 65535\n");
+    QTest::newRow("PhonePort = 0") << QByteArray("[Options]\nPhonePort = 0\n") << false << 8099 << none;
+    QTest::newRow("PhonePort = 65536")
+        << QByteArray("[Options]\nPhonePort = 65536\n") << false << 8099 << none;
+    QTest::newRow("PhonePort = -80") << QByteArray("[Options]\nPhonePort = -80\n") << false << 8099 << none;
+    QTest::newRow("PhonePort = http") << QByteArray("[Options]\nPhonePort = http\n") << false << 8099 << none;
+}
+
+void TestSettingsFile::optionsGroup()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, reconnect);
+    QFETCH(int, phonePort);
+    QFETCH(QByteArray, group);
+    const SettingsContent content = ParseSettings(file);
+    QCOMPARE(content.settings.OptionGroup.Reconnect, reconnect);
+    QCOMPARE(content.settings.OptionGroup.PhonePort, phonePort);
+
+    // The group changes nothing else: the same file with the group renamed
+    // reads the same apart from the options.
+    QByteArray renamed = file;
+    renamed.replace("[Options]", "[Other]");
+    const SettingsContent plain = ParseSettings(renamed);
+    QCOMPARE(plain.settings.OptionGroup, Options {});
+    SettingsContent withoutOptions = content;
+    withoutOptions.settings.OptionGroup = Options {};
+    QCOMPARE(withoutOptions, plain);
+
+    // Written last, after everything that is written as without options.
+    const QByteArray written = FormatSettings(content.settings, content.devices);
+    QCOMPARE(written, FormatSettings(plain.settings, plain.devices) + group);
+    QCOMPARE(written.count("[Options]"), group.isEmpty() ? 0 : 1);
+    QCOMPARE(ParseSettings(written).settings.OptionGroup, content.settings.OptionGroup);
+}
+
+// A file with the group, as the program writes it, is written back byte for
+// byte, and its group follows the unchanged golden layout.
+void TestSettingsFile::fileWithOptionsRoundTrips()
+{
+    const QByteArray golden = ReadFile(QStringLiteral(VANTORA_TEST_DATA_DIR "/golden.ini"));
+    QVERIFY(!golden.isEmpty());
+    const QByteArray file = golden + "[Options]\nReconnect = 1\nPhonePort = 8100\n";
+    SettingsContent expected = GoldenContent();
+    expected.settings.OptionGroup = Options { true, 8100 };
+    QCOMPARE(ParseSettings(file), expected);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Vantora.ini"));
+    WriteFile(path, file);
+    SettingsFile settingsFile(path);
+    const SettingsContent loaded = settingsFile.Load();
+    QCOMPARE(loaded, expected);
+    QCOMPARE(settingsFile.Save(loaded.settings, loaded.devices), QString());
+    QCOMPARE(ReadFile(path), file);
 }
 
 void TestSettingsFile::savedLanguageChoosesTheTexts_data()

@@ -122,6 +122,8 @@ private slots:
     void optionButtonsExcludeEachOther();
     void menuStructure();
     void menuItemsStayInTheirMenus();
+    void reconnectEntryKeepsItsState_data();
+    void reconnectEntryKeepsItsState();
     void menuAndKeyDispatch_data();
     void menuAndKeyDispatch();
     void statusTextFromAnyThread();
@@ -316,6 +318,7 @@ void TestWindows::menuStructure()
         "    99*",
         "  0",
         "  100*",
+        "  103",
         "Audio",
         "  95*",
         "  94*",
@@ -367,6 +370,48 @@ void TestWindows::menuItemsStayInTheirMenus()
         for (const QAction* action : actions)
             QVERIFY2(action->menuRole() == QAction::NoRole, qPrintable(action->text()));
     }
+}
+
+void TestWindows::reconnectEntryKeepsItsState_data()
+{
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("loaded off") << false;
+    QTest::newRow("loaded on") << true;
+}
+
+// The Options entry shows the loaded state with its check mark, a click
+// toggles it, and what the end of the run writes back follows; the option
+// without an entry comes back as loaded.
+void TestWindows::reconnectEntryKeepsItsState()
+{
+    QFETCH(bool, loaded);
+    MainWindow& main = m_w->main;
+    DeviceList list { Profile("Hall") };
+    AppSettings settings { QStringLiteral("English"), 5, 1, 4, QString(), 0 };
+    settings.OptionGroup = Options { loaded, 9000 };
+    QVERIFY(ApplySettingsToWindows(main, m_w->devices, settings, list, NetworkReady));
+
+    QAction* entry = MenuItem(main, 103);
+    QVERIFY(entry);
+    QCOMPARE(main.ReconnectAction(), entry);
+    QCOMPARE(entry->text(), QStringLiteral("Reconnect automatically"));
+    QVERIFY(entry->isCheckable());
+    QCOMPARE(entry->isChecked(), loaded);
+    QCOMPARE(CollectSettings(main, m_w->devices).OptionGroup, (Options { loaded, 9000 }));
+
+    entry->trigger();
+    QCOMPARE(entry->isChecked(), !loaded);
+    QCOMPARE(CollectSettings(main, m_w->devices).OptionGroup, (Options { !loaded, 9000 }));
+
+    // A language switch builds the menus anew; the new entry keeps the state.
+    MenuItem(main, 96)->trigger();
+    entry = MenuItem(main, 103);
+    QVERIFY(entry);
+    QCOMPARE(main.ReconnectAction(), entry);
+    QCOMPARE(entry->text(), QStringLiteral("Automatisch neu verbinden"));
+    QVERIFY(entry->isCheckable());
+    QCOMPARE(entry->isChecked(), !loaded);
+    QCOMPARE(CollectSettings(main, m_w->devices).OptionGroup, (Options { !loaded, 9000 }));
 }
 
 void TestWindows::menuAndKeyDispatch_data()

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace vantora {
+
+// The settings kept in the settings file's "Options" group. A file without
+// the group, or without one of its keys, reads these defaults.
+struct Options
+{
+    bool Reconnect = false; // a lost connection to the receiver is made again by itself
+    int PhonePort = 8099; // port of the built-in web page for a phone, 1 to 65535
+
+    friend bool operator==(const Options&, const Options&) = default;
+};
+
+} // namespace vantora
