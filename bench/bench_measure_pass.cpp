@@ -2,8 +2,13 @@
 // bare libcurl GET of the same path from the same substitute receiver. Only the
 // calling thread's CPU counts, so the receiver's own work in this process is
 // left out. Prints the ratio of the two at the end.
+//
+// Before that, from the receiver's request log of 300 passes on one measuring
+// thread, without and with a password: the signal requests refused after the
+// first pass and the connections opened.
 #include "core/sharedstate.h"
 #include "measure/measureloop.h"
+#include "receiver/curltransfer.h"
 #include "receiver/network.h"
 #include "receiversim.h"
 #include "ui/mainwindow.h"
@@ -15,7 +20,9 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -57,6 +64,46 @@ void MeasuringPass(benchmark::State& state)
         // The display update happens when the window takes the values.
         QCoreApplication::processEvents();
     }
+}
+
+constexpr int CountedPasses = 300;
+
+void CountRequests(receiversim::AuthMode mode, const char* label)
+{
+    vantora::ForgetAuthMethods();
+    g_sim->SetAuth(mode, "root", "geheim");
+    vantora::RequestContext context;
+    vantora::DeviceProfile profile;
+    profile.Address = QStringLiteral("127.0.0.1");
+    profile.WebPort = QString::number(g_sim->Port());
+    if (mode != receiversim::AuthMode::None) {
+        profile.User = QStringLiteral("root");
+        profile.Pass = QStringLiteral("geheim");
+    }
+    context.Profile = profile;
+    g_sim->ClearLog();
+    std::thread([&] {
+        for (int pass = 0; pass < CountedPasses; ++pass)
+            vantora::MeasurePass(context, nullptr);
+    }).join();
+
+    int refusedLater = 0;
+    int signalRequests = 0;
+    std::set<int> connections;
+    for (const receiversim::LoggedRequest& request : g_sim->ReceiverRequests()) {
+        connections.insert(request.Connection);
+        if (request.Path != "web/signal")
+            continue;
+        // The first pass's requests: up to and including the first answered one.
+        const bool firstPass = signalRequests == 0;
+        if (request.Status == 200)
+            ++signalRequests;
+        else if (!firstPass && request.Status == 401)
+            ++refusedLater;
+    }
+    std::printf("%d passes, %s: refused signal requests after the first pass %d, connections opened %zu\n",
+        CountedPasses, label, refusedLater, connections.size());
+    g_sim->SetAuth(receiversim::AuthMode::None);
 }
 
 BENCHMARK(BareCurlGet)->Name("bare_curl_get")->UseRealTime()->MinTime(2.0);
@@ -109,6 +156,10 @@ int main(int argc, char** argv)
     g_sim = &sim;
     vantora::MainWindow window;
     g_window = &window;
+
+    CountRequests(receiversim::AuthMode::None, "no password");
+    CountRequests(receiversim::AuthMode::Basic, "password, Basic");
+    CountRequests(receiversim::AuthMode::Digest, "password, Digest");
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -2,40 +2,122 @@
 
 #include <curl/curl.h>
 
+#include <map>
+#include <mutex>
+
 namespace vantora {
 
 namespace {
 
 std::atomic<bool> g_cancelAll { false };
 
-// The easy handle and the header list of one transfer.
-class CurlEasy
+// The calling thread's easy handle. libcurl keeps a handle's connections
+// open after a transfer, so passes of one thread reuse them.
+class ThreadHandle
 {
 public:
-    CurlEasy()
-        : m_handle(curl_easy_init())
-    { }
-    ~CurlEasy()
+    ThreadHandle() = default;
+    ~ThreadHandle() { Release(); }
+    ThreadHandle(const ThreadHandle&) = delete;
+    ThreadHandle& operator=(const ThreadHandle&) = delete;
+
+    CURL* Get()
+    {
+        if (!m_handle)
+            m_handle = curl_easy_init();
+        return m_handle;
+    }
+    void Release()
     {
         if (m_handle)
             curl_easy_cleanup(m_handle);
-        curl_slist_free_all(m_headers);
+        m_handle = nullptr;
+        m_authKey.clear();
     }
-    CurlEasy(const CurlEasy&) = delete;
-    CurlEasy& operator=(const CurlEasy&) = delete;
-
-    CURL* Handle() const { return m_handle; }
-    curl_slist* AddHeader(const char* line)
+    // Prepares the handle for a request with the credentials of `authKey`.
+    // The Digest state of one server and user would make the first request
+    // to another fail for good, so it is dropped; the connections stay.
+    void UseFor(const QByteArray& authKey)
     {
-        if (curl_slist* grown = curl_slist_append(m_headers, line))
-            m_headers = grown;
-        return m_headers;
+        if (authKey != m_authKey)
+            ForgetAuthState();
+        m_authKey = authKey;
+    }
+    void ForgetAuthState()
+    {
+        if (m_handle)
+            curl_easy_reset(m_handle);
     }
 
 private:
-    CURL* m_handle;
-    curl_slist* m_headers = nullptr;
+    CURL* m_handle = nullptr;
+    QByteArray m_authKey;
 };
+
+thread_local ThreadHandle t_handle;
+
+// The header list of one transfer.
+class HeaderList
+{
+public:
+    explicit HeaderList(const QByteArray& line)
+    {
+        if (!line.isEmpty())
+            m_list = curl_slist_append(nullptr, line.constData());
+    }
+    ~HeaderList() { curl_slist_free_all(m_list); }
+    HeaderList(const HeaderList&) = delete;
+    HeaderList& operator=(const HeaderList&) = delete;
+
+    curl_slist* Get() const { return m_list; }
+
+private:
+    curl_slist* m_list = nullptr;
+};
+
+// The authentication method each server asked for, by AuthKey.
+std::mutex g_authMutex;
+std::map<QByteArray, long> g_authMethods;
+
+// Scheme, host and port of the address, and the user; empty without
+// credentials.
+QByteArray AuthKey(const TransferRequest& request)
+{
+    if (request.Credentials.isEmpty())
+        return QByteArray();
+    const qsizetype hostStart = request.Url.indexOf("://");
+    const qsizetype pathStart = hostStart < 0 ? -1 : request.Url.indexOf('/', hostStart + 3);
+    const QByteArray origin = pathStart < 0 ? request.Url : request.Url.left(pathStart);
+    const qsizetype userEnd = request.Credentials.indexOf(':');
+    return origin + '\n' + request.Credentials.left(userEnd < 0 ? request.Credentials.size() : userEnd);
+}
+
+long RememberedAuth(const QByteArray& key)
+{
+    const std::lock_guard lock(g_authMutex);
+    const auto found = g_authMethods.find(key);
+    return found == g_authMethods.end() ? 0 : found->second;
+}
+
+void RememberAuth(const QByteArray& key, long method)
+{
+    const std::lock_guard lock(g_authMutex);
+    if (method == 0)
+        g_authMethods.erase(key);
+    else
+        g_authMethods[key] = method;
+}
+
+// The one method to use from now on, of those the server offered: the one
+// libcurl itself would pick.
+long PreferredAuth(long offered)
+{
+    if (offered & CURLAUTH_DIGEST)
+        return CURLAUTH_DIGEST;
+    if (offered & CURLAUTH_BASIC)
+        return CURLAUTH_BASIC;
+    return 0;
+}
 
 struct Receive
 {
@@ -63,34 +145,38 @@ int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return 0;
 }
 
-} // namespace
-
-TransferResult PerformTransfer(const TransferRequest& request)
+// One perform on `curl` with `authMethods` allowed. Every option is set
+// again each time: the handle is not reset between transfers, as a reset
+// would drop the Digest state that lets credentials go out at once.
+void RunOnce(CURL* curl, const TransferRequest& request, long authMethods, TransferResult& result)
 {
-    TransferResult result;
-    CurlEasy easy;
-    CURL* curl = easy.Handle();
-    if (!curl)
-        return result;
-    result.HandleCreated = true;
-
+    result.Body.clear();
+    result.HttpStatus = 0;
     Receive receive { &result.Body, request.MaxBodyBytes };
+    const HeaderList headers(request.HeaderLine);
+    const bool receiver = request.AcceptAnyCertificate;
 
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, request.TimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_URL, request.Url.constData());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, request.UserAgent.constData());
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_0));
-    // Receivers serve self-made certificates.
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, -1L);
-    curl_easy_setopt(curl, CURLOPT_USERPWD, request.Credentials.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, easy.AddHeader(request.HeaderLine.constData()));
+    curl_easy_setopt(
+        curl, CURLOPT_USERAGENT, request.UserAgent.isEmpty() ? nullptr : request.UserAgent.constData());
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION,
+        static_cast<long>(receiver ? CURL_SSLVERSION_TLSv1_0 : CURL_SSLVERSION_DEFAULT));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, receiver ? 0L : 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, receiver ? 0L : 2L);
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, authMethods);
+    curl_easy_setopt(
+        curl, CURLOPT_USERPWD, request.Credentials.isEmpty() ? nullptr : request.Credentials.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.Get());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receive);
     // Threads make requests: no signals for name look-up time-outs.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // A redirect to any other scheme (file, ftp, ...) fails the transfer.
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.FollowRedirects ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     // Never a proxy from the environment: it would see the credentials and
     // cannot reach a receiver on the local network anyway.
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
@@ -100,7 +186,51 @@ TransferResult PerformTransfer(const TransferRequest& request)
 
     result.CurlCode = static_cast<int>(curl_easy_perform(curl));
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.HttpStatus);
+    // Nothing of this transfer may be reached from the handle afterwards.
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+}
+
+} // namespace
+
+TransferResult PerformTransfer(const TransferRequest& request)
+{
+    TransferResult result;
+    CURL* curl = t_handle.Get();
+    if (!curl)
+        return result;
+    result.HandleCreated = true;
+
+    const QByteArray key = AuthKey(request);
+    t_handle.UseFor(key);
+    const long remembered = key.isEmpty() ? 0 : RememberedAuth(key);
+    RunOnce(curl, request, remembered != 0 ? remembered : long(CURLAUTH_ANY), result);
+    if (remembered != 0 && result.CurlCode == CurlOk && result.HttpStatus == 401) {
+        RememberAuth(key, 0);
+        t_handle.ForgetAuthState();
+        RunOnce(curl, request, long(CURLAUTH_ANY), result);
+    } else if (remembered != 0) {
+        return result;
+    }
+    if (!key.isEmpty() && result.CurlCode == CurlOk && result.HttpStatus != 401) {
+        long offered = 0;
+        curl_easy_getinfo(curl, CURLINFO_HTTPAUTH_AVAIL, &offered);
+        if (const long method = PreferredAuth(offered))
+            RememberAuth(key, method);
+    }
     return result;
+}
+
+void ReleaseThreadTransfers()
+{
+    t_handle.Release();
+}
+
+void ForgetAuthMethods()
+{
+    const std::lock_guard lock(g_authMutex);
+    g_authMethods.clear();
 }
 
 void CancelAllTransfers()

@@ -7,16 +7,22 @@
 
 namespace vantora {
 
-// One HTTP GET through libcurl, as the receiver client makes it. The texts are
-// already in the 8-bit form libcurl gets.
+// One HTTP GET through libcurl, as this program makes every request: to a
+// receiver and to the update server. The texts are already in the 8-bit form
+// libcurl gets.
 struct TransferRequest
 {
     QByteArray Url;
     QByteArray UserAgent;
-    QByteArray Credentials; // "user:password"
-    QByteArray HeaderLine; // one extra request header
+    QByteArray Credentials; // "user:password"; empty: none are sent
+    QByteArray HeaderLine; // one extra request header; empty: none
     long TimeoutSeconds = 3;
     qsizetype MaxBodyBytes = 0; // larger answers fail with CURLE_WRITE_ERROR
+    // Receivers serve self-made certificates; every other server is checked.
+    bool AcceptAnyCertificate = false;
+    // Follows redirects to http and https, at most ten; otherwise a redirect
+    // is the answer.
+    bool FollowRedirects = false;
     std::shared_ptr<const std::atomic<bool>> Cancel;
 };
 
@@ -33,8 +39,23 @@ inline constexpr int CurlUrlMalformat = 3;
 inline constexpr int CurlWriteError = 23;
 inline constexpr int CurlAbortedByCallback = 42;
 
-// Runs the transfer on a fresh easy handle, released before returning.
+// Runs the transfer on the calling thread's own easy handle, which keeps its
+// connections open for the thread's next requests (never shared between
+// threads).
+//
+// With credentials the authentication method a server asked for is remembered
+// per scheme, host, port and user, and later requests send the credentials
+// with it at once instead of waiting to be refused first. When such a request
+// is refused anyway (the server changed its method or its nonce), the method
+// is forgotten and the request made once more, letting the server choose.
 TransferResult PerformTransfer(const TransferRequest& request);
+
+// Closes the calling thread's handle and its connections; the thread's next
+// transfer opens new ones. Runs by itself when a thread ends.
+void ReleaseThreadTransfers();
+
+// Forgets every remembered authentication method (tests, benchmarks).
+void ForgetAuthMethods();
 
 // Makes every running and future transfer end at its next progress call with
 // CurlAbortedByCallback; used when the program ends while requests may run.

@@ -1,5 +1,7 @@
 #include "receiver/network.h"
 
+#include "receiver/curltransfer.h"
+
 #include <curl/curl.h>
 
 #include <mutex>
@@ -19,6 +21,7 @@ bool InitializeNetwork()
 
 void ReleaseNetwork()
 {
+    ReleaseThreadTransfers();
     if (g_initialized)
         curl_global_cleanup();
     g_initialized = false;

@@ -50,6 +50,7 @@ Exchange RunTransfer(const RequestContext& context, const QString& path)
     request.HeaderLine = QByteArrayLiteral("Cache-Control: no-cache");
     request.TimeoutSeconds = ClampTimeout(context.TimeoutSeconds);
     request.MaxBodyBytes = AnswerLimit(path);
+    request.AcceptAnyCertificate = true;
     request.Cancel = context.Cancel;
     exchange.Transfer = PerformTransfer(request);
     return exchange;

@@ -197,11 +197,12 @@ void TestBoxCommandMenu::connectLoadsAgainAfterAStoppedLoad()
     QVERIFY(load);
     QTest::mouseClick(load, Qt::LeftButton);
     QCOMPARE(main.ChannelItems()->rowCount(), 3);
-    receiversim::Fault closed;
-    closed.Mode = receiversim::FaultMode::Close;
-    closed.PathPrefix = "web/subservices";
-    closed.Count = 1;
-    m_sim->Sim().SetFault(closed);
+    receiversim::Fault failed;
+    failed.Mode = receiversim::FaultMode::Status;
+    failed.Status = 503;
+    failed.PathPrefix = "web/subservices";
+    failed.Count = 1;
+    m_sim->Sim().SetFault(failed);
     QTest::mouseClick(load, Qt::LeftButton);
     QCOMPARE(main.ChannelItems()->rowCount(), 0);
     m_sim->Sim().ClearLog();

@@ -23,6 +23,15 @@ namespace {
 const char English[] = "English";
 const char German[] = "Deutsch";
 
+// The requests the receiver saw, each once: a request whose kept-alive
+// connection is closed without a word goes once more over a new one.
+QStringList DistinctTargets(const vantora::testing::SimReceiver& sim)
+{
+    QStringList targets = sim.RequestedTargets();
+    targets.removeDuplicates();
+    return targets;
+}
+
 // The substitute receiver's about page as the user sees it.
 const char SimBoxInfo[] = "Model Name:    \tSIM-4K Twin\n"
                           "Distro Name:   \tsimdistro\n"
@@ -142,7 +151,7 @@ void TestBoxCommand::commands()
 
     SendBoxCommand(sim.Context(m_view.get()), code, value);
 
-    QCOMPARE(sim.RequestedTargets(), QStringList { "web/subservices" } + sent);
+    QCOMPARE(DistinctTargets(sim), QStringList { "web/subservices" } + sent);
     const QStringList statuses = m_view->StatusTexts();
     QCOMPARE(statuses.first(), "Substitute receiver >>> " + Text(TextSendCommand));
     QCOMPARE(statuses.last(), status);
@@ -196,7 +205,7 @@ void TestBoxCommand::failedCommandRequestIsNotReportedAsSent()
 
     SendBoxCommand(sim.Context(m_view.get()), code, value);
 
-    QCOMPARE(sim.RequestedTargets(), QStringList { "web/subservices" } + sent);
+    QCOMPARE(DistinctTargets(sim), QStringList { "web/subservices" } + sent);
     QCOMPARE(m_view->LastStatus(), status);
     QVERIFY(m_view->Messages().isEmpty());
 }
@@ -336,7 +345,7 @@ void TestBoxCommand::boxInfoShowsTheAboutPage()
 
     SendBoxCommand(sim.Context(m_view.get()), BoxCommand::Boxinfo, 0);
 
-    QCOMPARE(sim.RequestedTargets(), (QStringList { "web/subservices", "web/about" }));
+    QCOMPARE(DistinctTargets(sim), (QStringList { "web/subservices", "web/about" }));
     QStringList seen = m_view->StatusTexts();
     QVERIFY(seen.indexOf("Substitute receiver >>> Boxinfo") > 0);
     seen.erase(seen.begin() + 1, seen.begin() + seen.indexOf("Substitute receiver >>> Boxinfo"));

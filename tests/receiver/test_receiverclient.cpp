@@ -119,6 +119,10 @@ private slots:
     void oversizedAnswerFails();
     void credentialsReachTheReceiver_data();
     void credentialsReachTheReceiver();
+    void passesReuseConnectionAndCredentials_data();
+    void passesReuseConnectionAndCredentials();
+    void changedAuthenticationCostsOneRetry_data();
+    void changedAuthenticationCostsOneRetry();
     void wrongCredentialsGive401_data();
     void wrongCredentialsGive401();
     void environmentProxiesAreIgnored_data();
@@ -140,6 +144,8 @@ void TestReceiverClient::init()
 {
     Shared().MeasureStop.store(0);
     SetLastAnswer(QString());
+    // Receivers of earlier tests may have had the same port.
+    ForgetAuthMethods();
     m_view = std::make_unique<FakeView>();
 }
 
@@ -685,6 +691,69 @@ void TestReceiverClient::credentialsReachTheReceiver()
     QCOMPARE(QByteArray::fromStdString(requests[1].Auth.User), user.toLatin1());
     if (mode == AuthMode::Basic)
         QCOMPARE(QByteArray::fromStdString(requests[1].Auth.Password), expectedPassword);
+}
+
+void TestReceiverClient::passesReuseConnectionAndCredentials_data()
+{
+    QTest::addColumn<AuthMode>("mode");
+    QTest::addColumn<int>("refusedFirst"); // the challenge before the first answer
+    QTest::newRow("none") << AuthMode::None << 0;
+    QTest::newRow("basic") << AuthMode::Basic << 1;
+    QTest::newRow("digest") << AuthMode::Digest << 1;
+}
+
+void TestReceiverClient::passesReuseConnectionAndCredentials()
+{
+    QFETCH(AuthMode, mode);
+    QFETCH(int, refusedFirst);
+
+    SimReceiver sim;
+    QVERIFY(sim.IsRunning());
+    sim->SetAuth(mode, "root", "geheim");
+    const RequestContext context = sim.Context(m_view.get(), "root", "geheim");
+    // One thread's passes, as the measuring loop makes them.
+    std::jthread([&] {
+        for (int pass = 0; pass < 5; ++pass)
+            ReceiverGet(context, "web/signal", RequestMode::Answer);
+    }).join();
+
+    const auto requests = sim->ReceiverRequests();
+    QCOMPARE(requests.size(), std::size_t(5 + refusedFirst));
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        QCOMPARE(requests[i].Status, int(i) < refusedFirst ? 401 : 200);
+        QCOMPARE(requests[i].Connection, requests[0].Connection);
+    }
+}
+
+void TestReceiverClient::changedAuthenticationCostsOneRetry_data()
+{
+    QTest::addColumn<AuthMode>("before");
+    QTest::addColumn<AuthMode>("after");
+    QTest::newRow("basic to digest") << AuthMode::Basic << AuthMode::Digest;
+    QTest::newRow("digest to basic") << AuthMode::Digest << AuthMode::Basic;
+}
+
+void TestReceiverClient::changedAuthenticationCostsOneRetry()
+{
+    QFETCH(AuthMode, before);
+    QFETCH(AuthMode, after);
+
+    SimReceiver sim;
+    QVERIFY(sim.IsRunning());
+    sim->SetAuth(before, "root", "geheim");
+    const RequestContext context = sim.Context(m_view.get(), "root", "geheim");
+    QVERIFY(Answer(context, "web/signal").contains("<e2snrdb>"));
+    sim->SetAuth(after, "root", "geheim");
+    sim->ClearLog();
+
+    QVERIFY2(Answer(context, "web/signal").contains("<e2snrdb>"), qPrintable(LastAnswer()));
+    QCOMPARE(Answer(context, "web/powerstate").contains("<e2instandby>"), true);
+    QCOMPARE(Shared().MeasureStop.load(), 0);
+    QList<int> statuses;
+    for (const auto& request : sim->ReceiverRequests())
+        statuses << request.Status;
+    // Refused with the old method, challenged anew, answered; then at once.
+    QCOMPARE(statuses, (QList<int> { 401, 401, 200, 200 }));
 }
 
 void TestReceiverClient::wrongCredentialsGive401_data()

@@ -18,11 +18,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
+#include <limits>
 #include <mutex>
 #include <numbers>
 #include <random>
@@ -103,6 +106,46 @@ int ConnectionSocket(const httplib::Request& request)
 bool IsConnectionNote(const std::string& key)
 {
     return key == "LOCAL_ADDR" || key == "LOCAL_PORT" || key == "REMOTE_ADDR" || key == "REMOTE_PORT";
+}
+
+int LocalPort(int fd)
+{
+    sockaddr_storage local {};
+    socklen_t size = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0)
+        return -1;
+    if (local.ss_family == AF_INET)
+        return int(ntohs(reinterpret_cast<const sockaddr_in&>(local).sin_port));
+    if (local.ss_family == AF_INET6)
+        return int(ntohs(reinterpret_cast<const sockaddr_in6&>(local).sin6_port));
+    return -1;
+}
+
+// Ends every connection a client holds open to `port`. The server's workers
+// wait for a kept-alive connection's next request until the keep-alive
+// time-out, and would hold up the stop that long.
+void ShutdownAcceptedSockets(int port)
+{
+    const auto shutdownIfAccepted = [port](int fd) {
+        sockaddr_storage peer {};
+        socklen_t size = sizeof peer;
+        if (LocalPort(fd) == port && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0)
+            shutdown(fd, SHUT_RDWR);
+    };
+    std::error_code error;
+    std::filesystem::directory_iterator open("/proc/self/fd", error);
+    if (!error) {
+        for (const auto& entry : open) {
+            int fd = -1;
+            const std::string name = entry.path().filename().string();
+            if (std::from_chars(name.data(), name.data() + name.size(), fd).ec == std::errc())
+                shutdownIfAccepted(fd);
+        }
+        return;
+    }
+    const long limit = std::min(sysconf(_SC_OPEN_MAX), 65536L);
+    for (int fd = 0; fd < limit; ++fd)
+        shutdownIfAccepted(fd);
 }
 
 bool ClientGone(int fd)
@@ -287,6 +330,7 @@ void ReceiverSim::Impl::Handle(const httplib::Request& request, httplib::Respons
     entry.Target = request.target.substr(request.target.starts_with('/') ? 1 : 0);
     entry.Path = request.path.substr(request.path.starts_with('/') ? 1 : 0);
     entry.Https = request.ssl != nullptr;
+    entry.Connection = request.remote_port;
     for (const auto& [key, value] : request.headers)
         if (!value.empty() && !IsConnectionNote(key))
             entry.Headers.emplace(key, value);
@@ -679,6 +723,7 @@ void ReceiverSim::Impl::HandleControl(
             entry[QStringLiteral("auth")] = auth;
             entry[QStringLiteral("status")] = logged.Status;
             entry[QStringLiteral("fault")] = QString::fromStdString(logged.Fault);
+            entry[QStringLiteral("connection")] = logged.Connection;
             entries.append(entry);
         }
         if (Flag(Param(request, "clear")))
@@ -728,7 +773,10 @@ bool ReceiverSim::Start()
     httplib::Server& server = *m->Server;
     // Requests that are held or never answered each keep a thread.
     server.new_task_queue = [] { return new httplib::ThreadPool(48); };
-    server.set_keep_alive_timeout(1);
+    // Like a receiver's web server: a client may keep one connection for a
+    // whole measurement, and an idle one is closed after a few seconds.
+    server.set_keep_alive_max_count(std::numeric_limits<int>::max());
+    server.set_keep_alive_timeout(5);
     server.set_read_timeout(5, 0);
     server.set_tcp_nodelay(true);
     server.Get(".*", [impl = m.get()](const httplib::Request& request, httplib::Response& response) {
@@ -769,6 +817,7 @@ void ReceiverSim::Stop()
     }
     m->Wake.notify_all();
     m->Server->stop();
+    ShutdownAcceptedSockets(m->Port);
     if (m->Listener.joinable())
         m->Listener.join();
     m->Server.reset();

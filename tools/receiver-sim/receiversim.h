@@ -55,6 +55,9 @@ struct LoggedRequest
     AuthSeen Auth;
     int Status = 0; // the status answered; 0 when the fault gave none
     std::string Fault;
+    // The client's port: the same number for every request that came over one
+    // connection, a new one for each connection the client opened.
+    int Connection = 0;
 };
 
 struct SimOptions
