@@ -35,6 +35,7 @@ struct TransferResult
 };
 
 inline constexpr int CurlOk = 0;
+inline constexpr int CurlFailedInit = 2;
 inline constexpr int CurlUrlMalformat = 3;
 inline constexpr int CurlWriteError = 23;
 inline constexpr int CurlAbortedByCallback = 42;

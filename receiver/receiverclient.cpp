@@ -6,16 +6,13 @@
 #include "i18n/texts.h"
 #include "receiver/curltransfer.h"
 
+#include <chrono>
+
 namespace vantora {
 
 namespace {
 
 thread_local QString t_lastAnswer;
-
-bool IsSuccessStatus(long status)
-{
-    return status >= 200 && status <= 299;
-}
 
 void ShowStatus(const RequestContext& context, const QString& text)
 {
@@ -23,77 +20,36 @@ void ShowStatus(const RequestContext& context, const QString& text)
         context.View->SetStatusText(text);
 }
 
-// One request as it went: the transfer, or the reason none was made.
-struct Exchange
+// Leaves the outcome of a failed reply in LastAnswer(), stops the measuring
+// and says what it can; false then.
+bool CheckReply(const RequestContext& context, const ReceiverReply& reply)
 {
-    TransferResult Transfer;
-    bool AddressInvalid = false;
-};
-
-Exchange RunTransfer(const RequestContext& context, const QString& path)
-{
-    Exchange exchange;
-    const QString url = context.Profile ? ReceiverUrl(*context.Profile, path) : QString();
-    if (url.isEmpty()) {
-        // Nothing may leave the machine: without a receiver libcurl would
-        // guess a scheme and look "web" up as a host name, and a stored
-        // address that fails the check could carry a user, port or path.
-        exchange.AddressInvalid = context.Profile.has_value();
-        exchange.Transfer.HandleCreated = true;
-        exchange.Transfer.CurlCode = CurlUrlMalformat;
-        return exchange;
-    }
-    TransferRequest request;
-    request.Url = url.toLatin1();
-    request.UserAgent = ReceiverUserAgent();
-    request.Credentials = ToEightBit(context.Profile->User + u':' + context.Profile->Pass);
-    request.HeaderLine = QByteArrayLiteral("Cache-Control: no-cache");
-    request.TimeoutSeconds = ClampTimeout(context.TimeoutSeconds);
-    request.MaxBodyBytes = AnswerLimit(path);
-    request.AcceptAnyCertificate = true;
-    request.Cancel = context.Cancel;
-    exchange.Transfer = PerformTransfer(request);
-    return exchange;
-}
-
-// Leaves the outcome of a failed exchange in LastAnswer(), stops the
-// measuring and says what it can; false then. `body` is the answer's text,
-// read only when the receiver answered with a failure.
-bool CheckExchange(const RequestContext& context, const Exchange& exchange, const QString& body)
-{
-    const TransferResult& transfer = exchange.Transfer;
-    if (exchange.AddressInvalid) {
+    switch (reply.Kind) {
+    case ReplyKind::Ok:
+        return true;
+    case ReplyKind::AddressInvalid:
         t_lastAnswer = AnswerAddressInvalid;
         StopMeasuring(context.View);
         ShowStatus(context, Text(TextAddressInvalid));
         return false;
-    }
-    if (transfer.CurlCode != CurlOk) {
-        const QString number = QString::number(transfer.CurlCode);
-        t_lastAnswer = number;
+    case ReplyKind::Cancelled:
         // A cancelled request belongs to a program or loop that is ending:
         // nobody is left to tell.
-        if (transfer.CurlCode != CurlAbortedByCallback) {
-            StopMeasuring(context.View);
-            ShowStatus(context, QStringLiteral("Error: ") + number);
-        }
+        t_lastAnswer = QString::number(reply.CurlCode);
         return false;
-    }
-    if (IsSuccessStatus(transfer.HttpStatus))
-        return true;
-
-    // Only a failed answer can be a refusal: a channel called "Forbidden
-    // Planet" in a successful one is just a name.
-    const QString lower = body.toLower();
-    StopMeasuring(context.View);
-    if (transfer.HttpStatus == 401 || lower.contains(QLatin1StringView("401 authentication required"))) {
-        t_lastAnswer = QStringLiteral("401");
-    } else if (transfer.HttpStatus == 403 || lower.contains(QLatin1StringView("forbidden"))) {
-        t_lastAnswer = QStringLiteral("403");
-    } else {
-        // Three digits: never one of libcurl's numbers, which stay below 100.
-        t_lastAnswer = QString::number(transfer.HttpStatus);
+    case ReplyKind::Refused:
+        // The caller says why.
+        t_lastAnswer = QString::number(reply.RefusalStatus);
+        StopMeasuring(context.View);
+        return false;
+    case ReplyKind::HttpError:
+    case ReplyKind::TransportError:
+    case ReplyKind::TooLarge:
+        // HTTP statuses have three digits, libcurl's numbers stay below 100.
+        t_lastAnswer = QString::number(reply.ErrorNumber());
+        StopMeasuring(context.View);
         ShowStatus(context, QStringLiteral("Error: ") + t_lastAnswer);
+        return false;
     }
     return false;
 }
@@ -136,35 +92,59 @@ void SetLastAnswer(const QString& answer)
     t_lastAnswer = answer;
 }
 
+ReceiverReply RequestReceiver(const RequestContext& context, const QString& path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ReceiverReply reply;
+    const QString url = context.Profile ? ReceiverUrl(*context.Profile, path) : QString();
+    if (url.isEmpty()) {
+        // Nothing may leave the machine: without a receiver libcurl would
+        // guess a scheme and look "web" up as a host name, and a stored
+        // address that fails the check could carry a user, port or path.
+        reply.Kind = context.Profile ? ReplyKind::AddressInvalid : ReplyKind::TransportError;
+        reply.CurlCode = CurlUrlMalformat;
+        return reply;
+    }
+    TransferRequest request;
+    request.Url = url.toLatin1();
+    request.UserAgent = ReceiverUserAgent();
+    request.Credentials = ToEightBit(context.Profile->User + u':' + context.Profile->Pass);
+    request.HeaderLine = QByteArrayLiteral("Cache-Control: no-cache");
+    request.TimeoutSeconds = ClampTimeout(context.TimeoutSeconds);
+    request.MaxBodyBytes = AnswerLimit(path);
+    request.AcceptAnyCertificate = true;
+    request.Cancel = context.Cancel;
+    TransferResult transfer = PerformTransfer(request);
+    if (!transfer.HandleCreated)
+        transfer.CurlCode = CurlFailedInit;
+    reply.Kind = ClassifyReply(transfer.CurlCode, transfer.HttpStatus, transfer.Body);
+    reply.HttpStatus = transfer.HttpStatus;
+    reply.CurlCode = transfer.CurlCode;
+    reply.RefusalStatus
+        = reply.Kind == ReplyKind::Refused ? RefusalOf(transfer.HttpStatus, transfer.Body) : 0;
+    reply.Body = std::move(transfer.Body);
+    reply.Elapsed
+        = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return reply;
+}
+
 QString ReceiverGet(const RequestContext& context, const QString& path, RequestMode mode)
 {
-    const Exchange exchange = RunTransfer(context, path);
-    if (!exchange.Transfer.HandleCreated)
-        return QString();
-
-    // Decoded once at the end, so a character split between two deliveries
-    // comes out whole.
-    const QString text = QString::fromUtf8(exchange.Transfer.Body);
-    const bool succeeded = CheckExchange(context, exchange, text);
+    const ReceiverReply reply = RequestReceiver(context, path);
+    const bool succeeded = CheckReply(context, reply);
     if (mode == RequestMode::Body)
-        return text;
+        return reply.Text();
     if (succeeded)
-        t_lastAnswer = text;
+        t_lastAnswer = reply.Text();
     return QString();
 }
 
 std::optional<QByteArray> ReceiverGetBytes(const RequestContext& context, const QString& path)
 {
-    const Exchange exchange = RunTransfer(context, path);
-    if (!exchange.Transfer.HandleCreated)
+    ReceiverReply reply = RequestReceiver(context, path);
+    if (!CheckReply(context, reply))
         return std::nullopt;
-    const bool answered = exchange.Transfer.CurlCode == CurlOk && !exchange.AddressInvalid;
-    const QString failedPage = answered && !IsSuccessStatus(exchange.Transfer.HttpStatus)
-        ? QString::fromUtf8(exchange.Transfer.Body)
-        : QString();
-    if (!CheckExchange(context, exchange, failedPage))
-        return std::nullopt;
-    return exchange.Transfer.Body;
+    return std::move(reply.Body);
 }
 
 } // namespace vantora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receiver/receiverreply.h"
 #include "receiver/receiverurl.h"
 #include "receiver/requestcontext.h"
 
@@ -25,6 +26,15 @@ qsizetype AnswerLimit(const QString& path);
 // or web port failed the check, or with no receiver selected: libcurl's number
 // for a malformed address. Nothing was sent.
 inline constexpr QLatin1StringView AnswerAddressInvalid("3");
+
+// One GET of `path` on the context's receiver (a web-interface path such as
+// "web/signal", with an encoded query where it needs one: ZapPath), with the
+// context's credentials and time-out and the answer limit of the path, as a
+// reply value. The address is made by ReceiverUrl; environment proxies are
+// never used. Tells nobody anything and changes no shared state: what a
+// failure means is the caller's decision. Without a receiver the request
+// fails as libcurl's malformed-address error, without any network access.
+ReceiverReply RequestReceiver(const RequestContext& context, const QString& path);
 
 enum class RequestMode {
     Answer, // the outcome goes to LastAnswer(), ReceiverGet returns nothing

@@ -3,34 +3,16 @@
 #include "core/appinfo.h"
 #include "core/userview.h"
 #include "i18n/texts.h"
+#include "receiver/curltransfer.h"
 #include "receiver/network.h"
 #include "support/openexternal.h"
 
-#include <curl/curl.h>
-
-#include <memory>
 
 namespace vantora {
 
 namespace {
 
 constexpr qsizetype StampDigits = 12;
-
-struct CurlEasyDeleter
-{
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using CurlEasyPtr = std::unique_ptr<CURL, CurlEasyDeleter>;
-
-size_t CollectBody(char* data, size_t size, size_t count, void* userdata)
-{
-    auto* body = static_cast<QByteArray*>(userdata);
-    const size_t bytes = size * count;
-    if (body->size() + qsizetype(bytes) > VersionFileMaxBytes)
-        return 0; // ends the transfer with a write error
-    body->append(data, qsizetype(bytes));
-    return bytes;
-}
 
 // A build stamp is exactly twelve ASCII digits (year, month, day, hour,
 // minute); its number, or nullopt for any other text.
@@ -73,26 +55,16 @@ UpdateOutcome ClassifyVersionFile(const std::optional<QByteArray>& body)
 
 std::optional<QByteArray> FetchVersionFile(const QString& url, int timeoutSeconds)
 {
-    CurlEasyPtr curl(curl_easy_init());
-    if (!curl)
+    TransferRequest request;
+    request.Url = url.toUtf8();
+    request.UserAgent = QByteArrayLiteral("Mozilla/5.0 Gecko/41.0 Firefox/41.0");
+    request.TimeoutSeconds = timeoutSeconds;
+    request.MaxBodyBytes = VersionFileMaxBytes;
+    request.FollowRedirects = true;
+    TransferResult transfer = PerformTransfer(request);
+    if (!transfer.HandleCreated || transfer.CurlCode != CurlOk || transfer.Body.isEmpty())
         return std::nullopt;
-    QByteArray body;
-    const QByteArray address = url.toUtf8();
-    curl_easy_setopt(curl.get(), CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl.get(), CURLOPT_USERAGENT, "Mozilla/5.0 Gecko/41.0 Firefox/41.0");
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 10L);
-    // A redirect to any other scheme (file, ftp, ...) fails the transfer.
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_PROXY, "");
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, long(timeoutSeconds));
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, CollectBody);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
-    if (curl_easy_perform(curl.get()) != CURLE_OK || body.isEmpty())
-        return std::nullopt;
-    return body;
+    return std::move(transfer.Body);
 }
 
 void PresentUpdateOutcome(UpdateOutcome outcome, UserView& view)

@@ -23,6 +23,7 @@ using vantora::testing::SimReceiver;
 
 Q_DECLARE_METATYPE(receiversim::FaultMode)
 Q_DECLARE_METATYPE(receiversim::AuthMode)
+Q_DECLARE_METATYPE(vantora::ReplyKind)
 
 namespace {
 
@@ -94,6 +95,10 @@ private slots:
     void timeoutIsClamped();
     void eightBitDropsCharactersAboveLatin1();
 
+    void replyKinds_data();
+    void replyKinds();
+    void repliesTellNobody_data();
+    void repliesTellNobody();
     void answersAreDecodedOnce_data();
     void answersAreDecodedOnce();
     void requestCarriesAgentAndNoCacheHeader();
@@ -261,6 +266,93 @@ void TestReceiverClient::eightBitDropsCharactersAboveLatin1()
     QCOMPARE(ToEightBit(QStringLiteral("püß€x")), QByteArray("p\xFC\xDFx"));
     QCOMPARE(ToEightBit(QString::fromUtf8("a\xF0\x9F\x98\x80z")), QByteArray("az")); // both surrogates go
     QCOMPARE(ToEightBit(QString()), QByteArray());
+}
+
+void TestReceiverClient::replyKinds_data()
+{
+    QTest::addColumn<int>("curlCode");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<ReplyKind>("kind");
+    QTest::addColumn<int>("refusal");
+
+    QTest::newRow("answer") << 0 << 200 << QByteArray("<e2snr>") << ReplyKind::Ok << 0;
+    QTest::newRow("other success") << 0 << 204 << QByteArray() << ReplyKind::Ok << 0;
+    QTest::newRow("success naming a refusal")
+        << 0 << 200 << QByteArray("Forbidden Planet 401 Authentication Required") << ReplyKind::Ok << 0;
+    QTest::newRow("401") << 0 << 401 << QByteArray() << ReplyKind::Refused << 401;
+    QTest::newRow("403") << 0 << 403 << QByteArray() << ReplyKind::Refused << 403;
+    QTest::newRow("error page naming 401")
+        << 0 << 500 << QByteArray("<h1>401 AUTHENTICATION Required</h1>") << ReplyKind::Refused << 401;
+    QTest::newRow("error page naming forbidden")
+        << 0 << 404 << QByteArray("<h1>FORBIDDEN</h1>") << ReplyKind::Refused << 403;
+    QTest::newRow("401 page with forbidden in it")
+        << 0 << 401 << QByteArray("forbidden") << ReplyKind::Refused << 401;
+    QTest::newRow("server error") << 0 << 500 << QByteArray("oops") << ReplyKind::HttpError << 0;
+    QTest::newRow("redirect") << 0 << 302 << QByteArray("moved") << ReplyKind::HttpError << 0;
+    QTest::newRow("time-out") << 28 << 0 << QByteArray() << ReplyKind::TransportError << 0;
+    QTest::newRow("time-out after a 200 began")
+        << 28 << 200 << QByteArray("<e2") << ReplyKind::TransportError << 0;
+    QTest::newRow("answer beyond its limit") << 23 << 200 << QByteArray("<e2") << ReplyKind::TooLarge << 0;
+    QTest::newRow("cancelled") << 42 << 0 << QByteArray() << ReplyKind::Cancelled << 0;
+}
+
+void TestReceiverClient::replyKinds()
+{
+    QFETCH(int, curlCode);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(ReplyKind, kind);
+    QFETCH(int, refusal);
+
+    QCOMPARE(ClassifyReply(curlCode, status, body), kind);
+    if (curlCode == 0)
+        QCOMPARE(RefusalOf(status, body), refusal);
+}
+
+void TestReceiverClient::repliesTellNobody_data()
+{
+    QTest::addColumn<FaultMode>("fault");
+    QTest::addColumn<AuthMode>("auth");
+    QTest::addColumn<QString>("address"); // empty: the substitute receiver's
+    QTest::addColumn<ReplyKind>("kind");
+    QTest::addColumn<int>("number"); // ErrorNumber(), or the refusal
+
+    QTest::newRow("answer") << FaultMode::None << AuthMode::None << "" << ReplyKind::Ok << 0;
+    QTest::newRow("time-out") << FaultMode::Never << AuthMode::None << "" << ReplyKind::TransportError << 28;
+    QTest::newRow("closed") << FaultMode::Close << AuthMode::None << "" << ReplyKind::TransportError << 52;
+    QTest::newRow("server error") << FaultMode::Status << AuthMode::None << "" << ReplyKind::HttpError << 500;
+    QTest::newRow("too large") << FaultMode::Endless << AuthMode::None << "" << ReplyKind::TooLarge << 23;
+    QTest::newRow("unauthorized") << FaultMode::None << AuthMode::Basic << "" << ReplyKind::Refused << 401;
+    QTest::newRow("forbidden") << FaultMode::None << AuthMode::Forbidden << "" << ReplyKind::Refused << 403;
+    QTest::newRow("invalid address") << FaultMode::None << AuthMode::None << "127.0.0.1/web"
+                                     << ReplyKind::AddressInvalid << 3;
+}
+
+void TestReceiverClient::repliesTellNobody()
+{
+    QFETCH(FaultMode, fault);
+    QFETCH(AuthMode, auth);
+    QFETCH(QString, address);
+    QFETCH(ReplyKind, kind);
+    QFETCH(int, number);
+
+    SimReceiver sim;
+    QVERIFY(sim.IsRunning());
+    sim->SetFault(MakeFault(fault));
+    sim->SetAuth(auth, "root", "geheim");
+    RequestContext context = sim.Context(m_view.get(), "root", "falsch");
+    if (!address.isEmpty())
+        context.Profile->Address = address;
+
+    const ReceiverReply reply = RequestReceiver(context, "web/signal");
+    QCOMPARE(reply.Kind, kind);
+    QCOMPARE(kind == ReplyKind::Refused ? reply.RefusalStatus : reply.ErrorNumber(), number);
+    if (kind == ReplyKind::Ok)
+        QVERIFY(reply.Text().contains("<e2snrdb>"));
+    QVERIFY(m_view->StatusTexts().isEmpty());
+    QCOMPARE(m_view->ConnectCaptions(), 0);
+    QCOMPARE(Shared().MeasureStop.load(), 0);
 }
 
 void TestReceiverClient::answersAreDecodedOnce_data()
