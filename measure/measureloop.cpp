@@ -7,7 +7,6 @@
 #include "receiver/receiverclient.h"
 #include "receiver/receiverstate.h"
 #include "receiver/receiverurl.h"
-#include "receiver/textextract.h"
 
 #include <algorithm>
 #include <limits>
@@ -26,16 +25,26 @@ int ToShared(std::int64_t value)
 
 PassOutcome MeasurePass(const RequestContext& context, SignalView* view)
 {
-    ReceiverGet(context, QStringLiteral("web/signal"), RequestMode::Answer);
-    const QString answer = LastAnswer();
-    if (answer.isEmpty())
-        return PassOutcome::EmptyAnswer;
-    // A failed request leaves a number and has been reported: nothing to
-    // show, and no further request to a receiver that has just failed.
-    if (IsNumeric(answer))
+    const ReceiverReply reply = RequestReceiver(context, QStringLiteral("web/signal"));
+    const SignalReading reading = ReadSignalReply(reply, std::chrono::steady_clock::now());
+    switch (reading.Form) {
+    case AnswerForm::Failed:
+        // No further request to a receiver that has just failed. A cancelled
+        // request belongs to a loop that is ending: it stops nothing and
+        // nobody is told.
+        if (reply.Kind != ReplyKind::Cancelled) {
+            StopMeasuring(context.View);
+            if (const QString text = ReplyStatusText(reply); !text.isEmpty() && context.View)
+                context.View->SetStatusText(text);
+        }
         return PassOutcome::Failed;
+    case AnswerForm::EmptyBody:
+        return PassOutcome::EmptyAnswer;
+    case AnswerForm::NoService:
+    case AnswerForm::Numbers:
+        break;
+    }
 
-    const SignalReading reading = ParseSignalAnswer(answer);
     Shared().SnrPercent.store(ToShared(reading.SnrPercent));
     if (view)
         view->ShowSignalReading(reading);
@@ -107,7 +116,6 @@ void MeasureLoop::Run()
 void MeasureLoop::StopPath(const RequestContext& context)
 {
     Shared().MeasureRunning.store(0);
-    SetLastAnswer(QString());
     Shared().SnrPercent.store(0);
     // A receiver whose stored address was refused keeps the request's reason
     // in the status bar: nothing else would tell why measuring stopped.

@@ -2,11 +2,23 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 
 namespace vantora {
 
-// The values of one measuring pass, cut out of a "web/signal" answer.
+struct ReceiverReply;
+
+// What a measuring pass's answer looked like.
+enum class AnswerForm {
+    Numbers, // at least one of the four values has a digit
+    NoService, // the values are there but empty (" dB"): no service is running
+    EmptyBody, // the receiver answered with nothing at all
+    Failed, // the request failed: no answer to read
+};
+
+// The values of one measuring pass, cut out of a "web/signal" answer. A value
+// that any thread may keep and compare.
 struct SignalReading
 {
     QString SnrDbText; // "<e2snrdb>" without " dB" (any case), for example 12.34
@@ -17,6 +29,11 @@ struct SignalReading
     std::int64_t SnrPercent = 0;
     std::int64_t Ber = 0;
     std::int64_t Agc = 0;
+    double SnrDecibels = 0; // the dB value with its fraction: 12.34
+    AnswerForm Form = AnswerForm::NoService;
+    // When the answer came (monotonic); the epoch for a reading not taken
+    // from a receiver.
+    std::chrono::steady_clock::time_point Time {};
 
     friend bool operator==(const SignalReading&, const SignalReading&) = default;
 };
@@ -24,12 +41,21 @@ struct SignalReading
 // Reads the signal values from a receiver's answer: CR, LF and tabs removed,
 // the four elements cut out, units and blanks dropped, each text read as a
 // whole number. A missing element gives an empty text and 0.
+// Form tells NoService from Numbers, and EmptyBody for an empty answer.
 SignalReading ParseSignalAnswer(const QString& answer);
+
+// The reading of a pass's reply that came at `time`: the answer's values, or
+// nothing with the Failed form when the request failed.
+SignalReading ReadSignalReply(const ReceiverReply& reply, std::chrono::steady_clock::time_point time);
 
 // The whole number at the start of `text`: leading blanks and tabs skipped, an
 // optional sign, then decimal digits up to the first other character (so
 // "12.9" and "12,9" give 12). No digits give 0; numbers beyond the 64-bit range
 // stay at its nearest end.
 std::int64_t ReadWholeNumber(const QString& text);
+
+// The number at the start of `text` with its fraction after "." or ","
+// ("12.34" and "12,34" give 12.34); the whole part read as by ReadWholeNumber.
+double ReadDecimal(const QString& text);
 
 } // namespace vantora

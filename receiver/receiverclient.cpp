@@ -29,28 +29,22 @@ bool CheckReply(const RequestContext& context, const ReceiverReply& reply)
         return true;
     case ReplyKind::AddressInvalid:
         t_lastAnswer = AnswerAddressInvalid;
-        StopMeasuring(context.View);
-        ShowStatus(context, Text(TextAddressInvalid));
-        return false;
-    case ReplyKind::Cancelled:
-        // A cancelled request belongs to a program or loop that is ending:
-        // nobody is left to tell.
-        t_lastAnswer = QString::number(reply.CurlCode);
-        return false;
+        break;
     case ReplyKind::Refused:
-        // The caller says why.
         t_lastAnswer = QString::number(reply.RefusalStatus);
-        StopMeasuring(context.View);
-        return false;
+        break;
+    case ReplyKind::Cancelled:
     case ReplyKind::HttpError:
     case ReplyKind::TransportError:
     case ReplyKind::TooLarge:
         // HTTP statuses have three digits, libcurl's numbers stay below 100.
         t_lastAnswer = QString::number(reply.ErrorNumber());
-        StopMeasuring(context.View);
-        ShowStatus(context, QStringLiteral("Error: ") + t_lastAnswer);
-        return false;
+        break;
     }
+    if (reply.Kind != ReplyKind::Cancelled)
+        StopMeasuring(context.View);
+    if (const QString text = ReplyStatusText(reply); !text.isEmpty())
+        ShowStatus(context, text);
     return false;
 }
 
@@ -126,6 +120,23 @@ ReceiverReply RequestReceiver(const RequestContext& context, const QString& path
     reply.Elapsed
         = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     return reply;
+}
+
+QString ReplyStatusText(const ReceiverReply& reply)
+{
+    switch (reply.Kind) {
+    case ReplyKind::Ok:
+    case ReplyKind::Refused:
+    case ReplyKind::Cancelled:
+        return QString();
+    case ReplyKind::AddressInvalid:
+        return Text(TextAddressInvalid);
+    case ReplyKind::HttpError:
+    case ReplyKind::TransportError:
+    case ReplyKind::TooLarge:
+        break;
+    }
+    return QStringLiteral("Error: ") + QString::number(reply.ErrorNumber());
 }
 
 QString ReceiverGet(const RequestContext& context, const QString& path, RequestMode mode)

@@ -36,6 +36,12 @@ inline constexpr QLatin1StringView AnswerAddressInvalid("3");
 // fails as libcurl's malformed-address error, without any network access.
 ReceiverReply RequestReceiver(const RequestContext& context, const QString& path);
 
+// What the status bar says about a failed reply: "Error: " and its number
+// (ErrorNumber), or "Address is not valid !". Empty for a success, a refusal
+// (its caller knows why it asked and says so) and a cancelled request (nobody
+// waits for it).
+QString ReplyStatusText(const ReceiverReply& reply);
+
 enum class RequestMode {
     Answer, // the outcome goes to LastAnswer(), ReceiverGet returns nothing
     Body, // ReceiverGet returns the body; LastAnswer() changes only on a failure

@@ -1,4 +1,5 @@
 #include "measure/signalreading.h"
+#include "receiver/receiverreply.h"
 
 #include <QTest>
 
@@ -7,6 +8,8 @@
 using namespace vantora;
 
 Q_DECLARE_METATYPE(SignalReading)
+Q_DECLARE_METATYPE(AnswerForm)
+Q_DECLARE_METATYPE(ReplyKind)
 
 namespace {
 
@@ -36,6 +39,10 @@ class TestSignalReading final : public QObject
 private slots:
     void parse_data();
     void parse();
+    void formAndDecibels_data();
+    void formAndDecibels();
+    void replyBecomesReading_data();
+    void replyBecomesReading();
     void wholeNumber_data();
     void wholeNumber();
 };
@@ -104,6 +111,74 @@ void TestSignalReading::parse()
     QCOMPARE(reading.SnrPercent, expected.SnrPercent);
     QCOMPARE(reading.Ber, expected.Ber);
     QCOMPARE(reading.Agc, expected.Agc);
+}
+
+void TestSignalReading::formAndDecibels_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<AnswerForm>("form");
+    QTest::addColumn<double>("decibels");
+
+    const auto a = [](const char* db, const char* snr) {
+        return Answer(
+            QString::fromUtf8(db), QString::fromUtf8(snr), QStringLiteral("0"), QStringLiteral("85 %"));
+    };
+    QTest::newRow("receiver's format") << a("12.34 dB", "73 %") << AnswerForm::Numbers << 12.34;
+    QTest::newRow("decimal comma") << a("12,34 dB", "73 %") << AnswerForm::Numbers << 12.34;
+    QTest::newRow("below 1 dB") << a("0.9 dB", "30 %") << AnswerForm::Numbers << 0.9;
+    QTest::newRow("negative below 1 dB") << a("-0.5 dB", "3 %") << AnswerForm::Numbers << -0.5;
+    QTest::newRow("no fraction") << a("11 dB", "70 %") << AnswerForm::Numbers << 11.0;
+    QTest::newRow("point without digits") << a("11. dB", "70 %") << AnswerForm::Numbers << 11.0;
+    QTest::newRow("huge stays at the end") << a("99999999999999999999999.5 dB", "1 %") << AnswerForm::Numbers
+                                           << double(std::numeric_limits<std::int64_t>::max()) + 0.5;
+    QTest::newRow("no service running") << Answer(" dB", "", "", "") << AnswerForm::NoService << 0.0;
+    QTest::newRow("no digit anywhere")
+        << Answer("strong", "full", "n/a", "high") << AnswerForm::NoService << 0.0;
+    QTest::newRow("empty body") << QString() << AnswerForm::EmptyBody << 0.0;
+}
+
+void TestSignalReading::formAndDecibels()
+{
+    QFETCH(QString, answer);
+    QFETCH(AnswerForm, form);
+    QFETCH(double, decibels);
+    const SignalReading reading = ParseSignalAnswer(answer);
+    QCOMPARE(reading.Form, form);
+    QCOMPARE(reading.SnrDecibels, decibels);
+}
+
+void TestSignalReading::replyBecomesReading_data()
+{
+    QTest::addColumn<ReplyKind>("kind");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<AnswerForm>("form");
+    QTest::addColumn<qint64>("percent");
+
+    const QByteArray locked = Answer("11.72 dB", "69 %", "0", "85 %").toUtf8();
+    QTest::newRow("answer") << ReplyKind::Ok << locked << AnswerForm::Numbers << qint64(69);
+    QTest::newRow("empty answer") << ReplyKind::Ok << QByteArray() << AnswerForm::EmptyBody << qint64(0);
+    // An error page is never read for values, even one that looks like them.
+    QTest::newRow("server error with values")
+        << ReplyKind::HttpError << locked << AnswerForm::Failed << qint64(0);
+    QTest::newRow("refused") << ReplyKind::Refused << QByteArray("401") << AnswerForm::Failed << qint64(0);
+    QTest::newRow("time-out") << ReplyKind::TransportError << QByteArray() << AnswerForm::Failed << qint64(0);
+}
+
+void TestSignalReading::replyBecomesReading()
+{
+    QFETCH(ReplyKind, kind);
+    QFETCH(QByteArray, body);
+    QFETCH(AnswerForm, form);
+    QFETCH(qint64, percent);
+
+    ReceiverReply reply;
+    reply.Kind = kind;
+    reply.Body = body;
+    const auto time = std::chrono::steady_clock::time_point(std::chrono::seconds(42));
+    const SignalReading reading = ReadSignalReply(reply, time);
+    QCOMPARE(reading.Form, form);
+    QCOMPARE(reading.SnrPercent, percent);
+    QVERIFY(reading.Time == time);
 }
 
 void TestSignalReading::wholeNumber_data()
