@@ -5,6 +5,7 @@
 #include "receiver/boxinfo.h"
 #include "receiver/receiverclient.h"
 #include "receiver/receiverstate.h"
+#include "receiver/receiverurl.h"
 #include "receiver/textextract.h"
 
 namespace vantora {
@@ -95,7 +96,7 @@ void SendBoxCommand(const RequestContext& context, BoxCommand code, int value)
     ShowStatus(context, name + Separator + Text(TextSendCommand));
     if (EvaluateResult(context, false) == ProbeResult::Stop) {
         // An address that fails the check was never tried: the probe has said so.
-        if (LastAnswer() != AnswerAddressInvalid)
+        if (!BaseUrl(*context.Profile).isEmpty())
             ShowStatus(context, name + Text(TextNotReachable));
         return;
     }

@@ -37,8 +37,11 @@ struct TransferResult
 inline constexpr int CurlOk = 0;
 inline constexpr int CurlFailedInit = 2;
 inline constexpr int CurlUrlMalformat = 3;
+inline constexpr int CurlCouldntConnect = 7;
 inline constexpr int CurlWriteError = 23;
+inline constexpr int CurlTimedOut = 28;
 inline constexpr int CurlAbortedByCallback = 42;
+inline constexpr int CurlGotNothing = 52;
 
 // Runs the transfer on the calling thread's own easy handle, which keeps its
 // connections open for the thread's next requests (never shared between

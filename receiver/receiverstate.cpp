@@ -4,6 +4,7 @@
 #include "core/userview.h"
 #include "i18n/texts.h"
 #include "receiver/boxcommand.h"
+#include "receiver/curltransfer.h"
 #include "receiver/receiverclient.h"
 #include "receiver/receiverurl.h"
 #include "receiver/textextract.h"
@@ -26,13 +27,16 @@ QString WithNumber(const QString& text, const QString& number)
     return text + QStringLiteral("   (") + number + u')';
 }
 
-// An answer that was no success leaves its three-digit HTTP status; libcurl's
-// numbers stay below 100.
-bool IsHttpStatus(const QString& answer)
+// The standby value of a power state answer, in lower case without white
+// space.
+QString StandbyValue(const QString& answer)
 {
-    bool ok = false;
-    const int status = answer.toInt(&ok);
-    return ok && answer.size() == 3 && status >= 100;
+    QString value = ExtractTag(answer, QStringLiteral("<e2instandby>"));
+    value.remove(u'\n');
+    value.remove(u'\r');
+    value.remove(u'\t');
+    value.remove(u' ');
+    return value.toLower();
 }
 
 } // namespace
@@ -55,54 +59,102 @@ QString CurrentChannel(const RequestContext& context)
 QString StandbyState(const RequestContext& context)
 {
     ReceiverGet(context, QStringLiteral("web/powerstate"), RequestMode::Answer);
-    QString value = ExtractTag(LastAnswer(), QStringLiteral("<e2instandby>"));
-    value.remove(u'\n');
-    value.remove(u'\r');
-    value.remove(u'\t');
-    value.remove(u' ');
-    return value.toLower();
+    return StandbyValue(LastAnswer());
+}
+
+ProbeOutcome DecideProbe(
+    const ReceiverReply& subservices, const std::optional<ReceiverReply>& powerState, bool withStateChecks)
+{
+    ProbeOutcome outcome;
+    outcome.Reply = subservices;
+    switch (subservices.Kind) {
+    case ReplyKind::Ok:
+        break;
+    case ReplyKind::Refused:
+        outcome.Verdict
+            = subservices.RefusalStatus == 403 ? ProbeVerdict::Forbidden : ProbeVerdict::Unauthorized;
+        return outcome;
+    case ReplyKind::AddressInvalid:
+        outcome.Verdict = ProbeVerdict::AddressInvalid;
+        return outcome;
+    case ReplyKind::HttpError:
+        outcome.Verdict = ProbeVerdict::HttpError;
+        return outcome;
+    case ReplyKind::TransportError:
+        outcome.Verdict = subservices.CurlCode == CurlCouldntConnect || subservices.CurlCode == CurlTimedOut
+            ? ProbeVerdict::Timeout
+            : (subservices.CurlCode == CurlGotNothing ? ProbeVerdict::SslRequired : ProbeVerdict::OtherError);
+        return outcome;
+    case ReplyKind::TooLarge:
+    case ReplyKind::Cancelled:
+        outcome.Verdict = ProbeVerdict::OtherError;
+        return outcome;
+    }
+
+    const QString answer = subservices.Text();
+    const QString name = ExtractTag(answer, QStringLiteral("<e2servicename>"));
+    outcome.Playback = ExtractTag(answer, QStringLiteral("<e2servicereference>")).contains(PlaybackMarker);
+    outcome.ChannelName = outcome.Playback ? QStringLiteral("Playmode") : name;
+    if (withStateChecks && powerState && powerState->IsOk()
+        && StandbyValue(powerState->Text()) == QLatin1StringView("true"))
+        outcome.Verdict = ProbeVerdict::Standby;
+    else if (withStateChecks && outcome.Playback)
+        outcome.Verdict = ProbeVerdict::Playback;
+    else
+        outcome.Verdict = ProbeVerdict::Reachable;
+    return outcome;
+}
+
+ProbeOutcome ProbeReceiver(const RequestContext& context, bool withStateChecks)
+{
+    const ReceiverReply subservices = RequestReceiver(context, QStringLiteral("web/subservices"));
+    std::optional<ReceiverReply> powerState;
+    if (withStateChecks && subservices.IsOk())
+        powerState = RequestReceiver(context, QStringLiteral("web/powerstate"));
+    return DecideProbe(subservices, powerState, withStateChecks);
+}
+
+QString ProbeStatusText(const ProbeOutcome& outcome)
+{
+    const QString number = QString::number(outcome.Reply.ErrorNumber());
+    switch (outcome.Verdict) {
+    case ProbeVerdict::Reachable:
+        return Text(TextCurrentChannel) + outcome.ChannelName;
+    case ProbeVerdict::Unauthorized:
+        return Text(TextError401);
+    case ProbeVerdict::Forbidden:
+        return Text(TextError403);
+    case ProbeVerdict::Timeout:
+        return WithNumber(Text(TextConnectionTimeout), number);
+    case ProbeVerdict::SslRequired:
+        return WithNumber(Text(TextSslRequired), number);
+    case ProbeVerdict::AddressInvalid:
+        return Text(TextAddressInvalid);
+    case ProbeVerdict::HttpError:
+        return QStringLiteral("Error: ") + number;
+    case ProbeVerdict::OtherError:
+        return WithNumber(QStringLiteral("Error!"), number);
+    case ProbeVerdict::Standby:
+        return Text(TextStandbyPleaseSwitchOn);
+    case ProbeVerdict::Playback:
+        return Text(TextPlaybackMode);
+    }
+    return QString();
 }
 
 ProbeResult EvaluateResult(const RequestContext& context, bool withStateChecks)
 {
-    SetLastAnswer(QString());
     Shared().SnrPercent.store(0);
-
-    const QString name = CurrentChannel(context);
-    const QString answer = LastAnswer();
-
-    if (answer == QLatin1StringView("401")) {
-        ShowStatus(context, Text(TextError401));
-        return ProbeResult::Stop;
-    }
-    if (answer == QLatin1StringView("403")) {
-        ShowStatus(context, Text(TextError403));
-        return ProbeResult::Stop;
-    }
-    if (answer == QLatin1StringView("7") || answer == QLatin1StringView("28")) {
-        ShowStatus(context, WithNumber(Text(TextConnectionTimeout), answer));
-        return ProbeResult::Stop;
-    }
-    if (answer == QLatin1StringView("52")) {
-        // The receiver closed the connection without a word: what one that
-        // only speaks HTTPS does to plain HTTP.
-        ShowStatus(context, WithNumber(Text(TextSslRequired), answer));
-        return ProbeResult::Stop;
-    }
-    if (answer == AnswerAddressInvalid) {
-        ShowStatus(context, Text(TextAddressInvalid));
-        return ProbeResult::Stop;
-    }
-    if (IsHttpStatus(answer)) {
-        ShowStatus(context, QStringLiteral("Error: ") + answer);
-        return ProbeResult::Stop;
-    }
-    if (IsNumeric(answer)) {
-        ShowStatus(context, WithNumber(QStringLiteral("Error!"), answer));
-        return ProbeResult::Stop;
-    }
-    if (withStateChecks && StandbyState(context) == QLatin1StringView("true")) {
-        ShowStatus(context, Text(TextStandbyPleaseSwitchOn));
+    const ProbeOutcome outcome = ProbeReceiver(context, withStateChecks);
+    // A failed request stops a running measurement, except a cancelled one,
+    // which belongs to a program that is ending.
+    if (!outcome.Reply.IsOk() && outcome.Reply.Kind != ReplyKind::Cancelled)
+        StopMeasuring(context.View);
+    ShowStatus(context, ProbeStatusText(outcome));
+    switch (outcome.Verdict) {
+    case ProbeVerdict::Reachable:
+        return ProbeResult::Go;
+    case ProbeVerdict::Standby:
         if (context.View
             && context.View->AskQuestion(Text(TextStandbySwitchOnQuestion), MessageIcon::Information)) {
             // Measuring starts at once; the receiver wakes up meanwhile.
@@ -110,13 +162,9 @@ ProbeResult EvaluateResult(const RequestContext& context, bool withStateChecks)
             return ProbeResult::Go;
         }
         return ProbeResult::Stop;
-    }
-    if (withStateChecks && name == QLatin1StringView("Playmode")) {
-        ShowStatus(context, Text(TextPlaybackMode));
+    default:
         return ProbeResult::Stop;
     }
-    ShowStatus(context, Text(TextCurrentChannel) + name);
-    return ProbeResult::Go;
 }
 
 } // namespace vantora

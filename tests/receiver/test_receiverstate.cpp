@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace vantora;
 using receiversim::AuthMode;
@@ -36,12 +37,40 @@ enum class Situation {
 };
 
 const char English[] = "English";
+
+QByteArray Subservices(const char* reference, const char* name)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<e2servicelist>\n\t<e2service>\n"
+                      "\t\t<e2servicereference>")
+        + reference + "</e2servicereference>\n\t\t<e2servicename>" + name
+        + "</e2servicename>\n\t</e2service>\n</e2servicelist>\n";
+}
+
+QByteArray PowerState(const char* value)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<e2powerstate>\n\t<e2instandby>\n\t\t")
+        + value + "\n\t</e2instandby>\n</e2powerstate>\n";
+}
+
+ReceiverReply Reply(ReplyKind kind, QByteArray body = {}, int number = 0)
+{
+    ReceiverReply reply;
+    reply.Kind = kind;
+    reply.Body = std::move(body);
+    reply.CurlCode = kind == ReplyKind::TransportError ? number : 0;
+    reply.HttpStatus = kind == ReplyKind::Ok ? 200 : (kind == ReplyKind::HttpError ? number : 0);
+    reply.RefusalStatus = kind == ReplyKind::Refused ? number : 0;
+    return reply;
+}
 const char German[] = "Deutsch";
 
 } // namespace
 
 Q_DECLARE_METATYPE(Situation)
 Q_DECLARE_METATYPE(ProbeResult)
+Q_DECLARE_METATYPE(ProbeVerdict)
+Q_DECLARE_METATYPE(ReceiverReply)
+Q_DECLARE_METATYPE(std::optional<ReceiverReply>)
 
 class TestReceiverState : public QObject
 {
@@ -52,6 +81,8 @@ private slots:
     void init();
     void cleanupTestCase();
 
+    void probeDecisions_data();
+    void probeDecisions();
     void evaluateResult_data();
     void evaluateResult();
     void probeAsksPowerStateOnlyWithStateChecks();
@@ -78,6 +109,72 @@ void TestReceiverState::init()
 void TestReceiverState::cleanupTestCase()
 {
     LoadTexts(German);
+}
+
+void TestReceiverState::probeDecisions_data()
+{
+    QTest::addColumn<ReceiverReply>("subservices");
+    QTest::addColumn<std::optional<ReceiverReply>>("power");
+    QTest::addColumn<bool>("withStateChecks");
+    QTest::addColumn<ProbeVerdict>("verdict");
+    QTest::addColumn<QString>("channel");
+
+    const ReceiverReply tuned
+        = Reply(ReplyKind::Ok, Subservices("1:0:19:283D:3FB:1:C00000:0:0:0:", "Nord &amp; Ost"));
+    const ReceiverReply playing
+        = Reply(ReplyKind::Ok, Subservices("1:0:0:0:0:0:0:0:0:0:/media/hdd/a.ts", "a"));
+    const auto on = std::optional(Reply(ReplyKind::Ok, PowerState("false")));
+    const auto standby = std::optional(Reply(ReplyKind::Ok, PowerState(" TRUE\r")));
+    const std::optional<ReceiverReply> notAsked;
+
+    QTest::newRow("tuned") << tuned << on << true << ProbeVerdict::Reachable << "Nord & Ost";
+    QTest::newRow("standby") << tuned << standby << true << ProbeVerdict::Standby << "Nord & Ost";
+    QTest::newRow("standby not asked without checks")
+        << tuned << notAsked << false << ProbeVerdict::Reachable << "Nord & Ost";
+    QTest::newRow("standby answer failed")
+        << tuned << std::optional(Reply(ReplyKind::HttpError, PowerState("true"), 500)) << true
+        << ProbeVerdict::Reachable << "Nord & Ost";
+    QTest::newRow("playback") << playing << on << true << ProbeVerdict::Playback << "Playmode";
+    QTest::newRow("playback without checks")
+        << playing << notAsked << false << ProbeVerdict::Reachable << "Playmode";
+    QTest::newRow("standby before playback")
+        << playing << standby << true << ProbeVerdict::Standby << "Playmode";
+    QTest::newRow("empty answer") << Reply(ReplyKind::Ok) << on << true << ProbeVerdict::Reachable << "";
+    QTest::newRow("success that reads like a number")
+        << Reply(ReplyKind::Ok, "401") << on << true << ProbeVerdict::Reachable << "";
+    QTest::newRow("401") << Reply(ReplyKind::Refused, {}, 401) << notAsked << true
+                         << ProbeVerdict::Unauthorized << "";
+    QTest::newRow("403") << Reply(ReplyKind::Refused, {}, 403) << notAsked << true << ProbeVerdict::Forbidden
+                         << "";
+    QTest::newRow("refused connection")
+        << Reply(ReplyKind::TransportError, {}, 7) << notAsked << true << ProbeVerdict::Timeout << "";
+    QTest::newRow("time-out") << Reply(ReplyKind::TransportError, {}, 28) << notAsked << false
+                              << ProbeVerdict::Timeout << "";
+    QTest::newRow("nothing answered")
+        << Reply(ReplyKind::TransportError, {}, 52) << notAsked << true << ProbeVerdict::SslRequired << "";
+    QTest::newRow("other libcurl error")
+        << Reply(ReplyKind::TransportError, {}, 6) << notAsked << true << ProbeVerdict::OtherError << "";
+    QTest::newRow("too large") << Reply(ReplyKind::TooLarge, {}, 23) << notAsked << true
+                               << ProbeVerdict::OtherError << "";
+    QTest::newRow("server error page with a channel")
+        << Reply(ReplyKind::HttpError, Subservices("1:0:1", "X"), 500) << notAsked << true
+        << ProbeVerdict::HttpError << "";
+    QTest::newRow("address invalid") << Reply(ReplyKind::AddressInvalid, {}, 3) << notAsked << true
+                                     << ProbeVerdict::AddressInvalid << "";
+}
+
+void TestReceiverState::probeDecisions()
+{
+    QFETCH(ReceiverReply, subservices);
+    QFETCH(std::optional<ReceiverReply>, power);
+    QFETCH(bool, withStateChecks);
+    QFETCH(ProbeVerdict, verdict);
+    QFETCH(QString, channel);
+
+    const ProbeOutcome outcome = DecideProbe(subservices, power, withStateChecks);
+    QCOMPARE(outcome.Verdict, verdict);
+    QCOMPARE(outcome.ChannelName, channel);
+    QCOMPARE(outcome.Reply.Kind, subservices.Kind);
 }
 
 void TestReceiverState::evaluateResult_data()
