@@ -34,6 +34,12 @@ public:
     // proposing the files matching `filter` (all files when empty); the chosen
     // path, or the empty text when cancelled. UI thread only.
     virtual QString ChooseFile(const QString& title, const QString& directory, const QString& filter) = 0;
+
+    // A file requester for saving one file, proposing `proposedPath` and the
+    // files matching `filter`; the chosen path, or the empty text when
+    // cancelled. UI thread only.
+    virtual QString ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter)
+        = 0;
 };
 
 } // namespace vantora

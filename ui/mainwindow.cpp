@@ -484,6 +484,12 @@ QString MainWindow::ChooseFile(const QString& title, const QString& directory, c
     return QFileDialog::getOpenFileName(parent, title, directory, filter);
 }
 
+QString MainWindow::ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter)
+{
+    QWidget* parent = QApplication::activeWindow() ? QApplication::activeWindow() : this;
+    return QFileDialog::getSaveFileName(parent, title, proposedPath, filter);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The application ends the run itself once the settings are saved.

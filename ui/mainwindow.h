@@ -93,6 +93,7 @@ public:
     bool AskQuestion(const QString& text, MessageIcon icon) override;
     void ShowConnectCaption() override;
     QString ChooseFile(const QString& title, const QString& directory, const QString& filter) override;
+    QString ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter) override;
 
     // Safe from any thread; the window applies the values on its own thread.
     // The bars show the numbers against their range 0 to 100: above it full,

@@ -68,6 +68,12 @@ public:
         m_fileRequests << title + u'|' + directory + u'|' + filter;
         return m_files.isEmpty() ? QString() : m_files.dequeue();
     }
+    // Save requests take their answers from the same script and are recorded
+    // alike.
+    QString ChooseSaveFile(const QString& title, const QString& proposedPath, const QString& filter) override
+    {
+        return ChooseFile(title, proposedPath, filter);
+    }
     void ChooseFileNext(const QString& path)
     {
         std::lock_guard lock(m_mutex);

@@ -1,0 +1,116 @@
+#include "measure/measurementlog.h"
+
+#include "core/userview.h"
+#include "i18n/texts.h"
+#include "measure/alignmenttracker.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace vantora {
+
+namespace {
+
+// Bounds the log also where readings come far quicker than three a second.
+constexpr std::size_t MaxEntries = 24 * 60 * 60 * 10;
+
+void AppendField(QByteArray& line, const QByteArray& field)
+{
+    if (!line.isEmpty())
+        line += ',';
+    if (field.contains(',') || field.contains('"') || field.contains('\r') || field.contains('\n')) {
+        QByteArray quoted = field;
+        quoted.replace("\"", "\"\"");
+        line += '"' + quoted + '"';
+    } else {
+        line += field;
+    }
+}
+
+} // namespace
+
+void MeasurementLog::Add(const LogEntry& entry)
+{
+    m_entries.push_back(entry);
+    while (m_entries.size() > MaxEntries || m_entries.front().WallMsecs < entry.WallMsecs - SpanMsecs)
+        m_entries.pop_front();
+}
+
+void MeasurementLog::MarkNewest(int number)
+{
+    if (!m_entries.empty())
+        m_entries.back().Marker = number;
+}
+
+QString VerdictWord(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Locked:
+        return QStringLiteral("locked");
+    case Verdict::DbNotAvailable:
+        return QStringLiteral("locked, no dB");
+    case Verdict::NoLock:
+        return QStringLiteral("no lock");
+    case Verdict::NoService:
+        return QStringLiteral("no service");
+    case Verdict::NoAnswer:
+        break;
+    }
+    return QStringLiteral("no answer");
+}
+
+QByteArray MeasurementCsv(const MeasurementLog& log)
+{
+    QByteArray csv = "time,snr_percent,snr_db,ber,agc,verdict,marker\r\n";
+    csv.reserve(qsizetype(log.Entries().size()) * 64 + csv.size());
+    QByteArray line;
+    for (const LogEntry& entry : log.Entries()) {
+        line.clear();
+        // Local time with the offset that held then, so that the file says
+        // which time zone it is in.
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(entry.WallMsecs);
+        AppendField(
+            line, local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs).toLatin1());
+        AppendField(line, QByteArray::number(entry.SnrPercent));
+        AppendField(line, entry.SnrDb ? QByteArray::number(*entry.SnrDb, 'f', 2) : QByteArray());
+        AppendField(line, QByteArray::number(entry.Ber));
+        AppendField(line, QByteArray::number(entry.Agc));
+        AppendField(line, VerdictWord(entry.Judged).toLatin1());
+        AppendField(line, entry.Marker ? QByteArray::number(entry.Marker) : QByteArray());
+        csv += line + "\r\n";
+    }
+    return csv;
+}
+
+QString WriteMeasurementCsv(const MeasurementLog& log, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const QByteArray csv = MeasurementCsv(log);
+    if (file.write(csv) != csv.size() || !file.commit())
+        return file.errorString();
+    return QString();
+}
+
+void ExportMeasurementLog(const MeasurementLog& log, UserView& view, std::int64_t wallMsecs)
+{
+    const QString name = QStringLiteral("vantora-")
+        + QDateTime::fromMSecsSinceEpoch(wallMsecs).toString(QStringLiteral("yyyy-MM-dd-HHmmss"))
+        + QStringLiteral(".csv");
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = view.ChooseSaveFile(
+        Text(TextAlignmentExportTitle), QDir(folder).filePath(name), QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (const QString reason = WriteMeasurementCsv(log, path); !reason.isEmpty()) {
+        view.ShowMessage(Text(TextAlignmentExportFailed) + QLatin1Char('\n') + reason, MessageIcon::Stop);
+        return;
+    }
+    view.SetStatusText(
+        Text(TextAlignmentExported).arg(log.Entries().size()).arg(QDir::toNativeSeparators(path)));
+}
+
+} // namespace vantora

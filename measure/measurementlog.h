@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+namespace vantora {
+
+enum class Verdict : std::uint8_t;
+class UserView;
+
+// One reading as the log keeps it.
+struct LogEntry
+{
+    std::int64_t WallMsecs = 0; // ms since the Unix epoch
+    std::int64_t SnrPercent = 0;
+    std::optional<double> SnrDb; // none where the receiver gave no dB value
+    std::int64_t Ber = 0;
+    std::int64_t Agc = 0;
+    Verdict Judged {};
+    int Marker = 0; // 0: none
+
+    friend bool operator==(const LogEntry&, const LogEntry&) = default;
+};
+
+// Every reading of the run, at most the last 24 hours of it.
+class MeasurementLog
+{
+public:
+    static constexpr std::int64_t SpanMsecs = 24LL * 60 * 60 * 1000;
+
+    void Add(const LogEntry& entry);
+    // Puts marker `number` on the newest entry; nothing when the log is empty.
+    void MarkNewest(int number);
+
+    const std::deque<LogEntry>& Entries() const { return m_entries; }
+
+private:
+    std::deque<LogEntry> m_entries;
+};
+
+// The fixed English word of `verdict` in the CSV file.
+QString VerdictWord(Verdict verdict);
+
+// The log as CSV for other programs: a fixed English header row, ISO 8601
+// local times with their offset, "." as decimal point, RFC 4180 quoting and
+// CRLF line ends.
+QByteArray MeasurementCsv(const MeasurementLog& log);
+
+// Writes MeasurementCsv(log) to `path` (replacing the file as a whole); the
+// empty text on success, otherwise why not.
+QString WriteMeasurementCsv(const MeasurementLog& log, const QString& path);
+
+// The view's "Export…": asks `view` for a file, proposing a dated name in the
+// documents folder, writes the log there and says where, or why not. UI thread
+// only; `wallMsecs` is now, in ms since the Unix epoch.
+void ExportMeasurementLog(const MeasurementLog& log, UserView& view, std::int64_t wallMsecs);
+
+} // namespace vantora

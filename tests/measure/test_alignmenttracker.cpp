@@ -1,0 +1,241 @@
+#include "measure/alignmenttracker.h"
+
+#include <QTest>
+
+using namespace vantora;
+using Clock = AlignmentTracker::Clock;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(Verdict)
+
+namespace {
+
+const Clock::time_point Start = Clock::time_point {} + 1h;
+
+// One step of a sequence, a second after the one before:
+//   "12.34/70"  an answer of 12.34 dB and 70 %      "76/76"  a driver without dB
+//   "-"         the empty answer form (no service)   "x" a failed request, "e" an empty answer
+//   "R"         reset the best   "S" measuring stops   "C" another receiver   "M" a marker
+SignalReading ReadingOf(const QString& step, Clock::time_point time)
+{
+    SignalReading reading;
+    if (step == u'x') {
+        reading.Form = AnswerForm::Failed;
+    } else if (step == u'e') {
+        reading = ParseSignalAnswer(QString());
+    } else if (step == u'-') {
+        reading = ParseSignalAnswer(QStringLiteral(
+            "<e2frontendstatus>\n\t<e2snrdb> dB</e2snrdb>\n\t<e2snr></e2snr>\n\t<e2ber></e2ber>\n\t"
+            "<e2acg></e2acg>\n</e2frontendstatus>\n"));
+    } else {
+        const QStringList parts = step.split(u'/');
+        reading
+            = ParseSignalAnswer(QStringLiteral("<e2frontendstatus>\n\t<e2snrdb>%1 dB</e2snrdb>\n\t<e2snr>%2 "
+                                               "%</e2snr>\n\t<e2ber>0</e2ber>\n\t<e2acg>80 %</e2acg>\n"
+                                               "</e2frontendstatus>\n")
+                                    .arg(parts.at(0), parts.at(1)));
+    }
+    reading.Time = time;
+    return reading;
+}
+
+// Runs `steps` and returns the time of the last one.
+Clock::time_point Run(AlignmentTracker& tracker, const QString& steps)
+{
+    Clock::time_point time = Start;
+    for (const QString& step : steps.split(u' ', Qt::SkipEmptyParts)) {
+        time += 1s;
+        if (step == u'R')
+            tracker.ResetBest();
+        else if (step == u'S')
+            tracker.StopMeasuring();
+        else if (step == u'C')
+            tracker.ChangeReceiver(time);
+        else if (step == u'M')
+            tracker.SetMarker();
+        else
+            tracker.Update(ReadingOf(step, time), 0);
+    }
+    return time;
+}
+
+QString Shown(const std::optional<SnrValue>& value)
+{
+    if (!value)
+        return QStringLiteral("none");
+    return QString::number(value->Value(), 'f', 2) + (value->Unit == SnrUnit::Decibel ? " dB" : " %");
+}
+
+} // namespace
+
+class TestAlignmentTracker final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void judgesEachReading_data();
+    void judgesEachReading();
+    void sequences_data();
+    void sequences();
+    void markersNumberReadings();
+    void historyKeepsTenMinutes();
+    void ageOfTheCurrentReading();
+};
+
+void TestAlignmentTracker::judgesEachReading_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<Verdict>("verdict");
+    QTest::addColumn<QString>("snr");
+
+    QTest::newRow("dB with fraction") << "12.34/70" << Verdict::Locked << "12.34 dB";
+    QTest::newRow("dB with comma") << "9,5/60" << Verdict::Locked << "9.50 dB";
+    QTest::newRow("whole dB unlike %") << "12/70" << Verdict::Locked << "12.00 dB";
+    QTest::newRow("dB copies %") << "76/76" << Verdict::DbNotAvailable << "76.00 %";
+    QTest::newRow("dB copies % with fraction") << "76.00/76" << Verdict::Locked << "76.00 dB";
+    QTest::newRow("no dB text, % only") << "/64" << Verdict::DbNotAvailable << "64.00 %";
+    QTest::newRow("0 dB and 0 %") << "0.00/0" << Verdict::NoLock << "0.00 dB";
+    QTest::newRow("0 and 0 without dB") << "0/0" << Verdict::NoLock << "0.00 %";
+    QTest::newRow("0 dB beside %") << "0.00/12" << Verdict::NoLock << "0.00 dB";
+    QTest::newRow("empty form") << "-" << Verdict::NoService << "none";
+    QTest::newRow("empty answer") << "e" << Verdict::NoAnswer << "none";
+    QTest::newRow("failed") << "x" << Verdict::NoAnswer << "none";
+}
+
+void TestAlignmentTracker::judgesEachReading()
+{
+    QFETCH(QString, step);
+    QFETCH(Verdict, verdict);
+    QFETCH(QString, snr);
+    const SignalReading reading = ReadingOf(step, Start);
+    QCOMPARE(JudgeReading(reading), verdict);
+    QCOMPARE(Shown(SnrOf(reading)), snr);
+}
+
+void TestAlignmentTracker::sequences_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("best");
+    QTest::addColumn<int>("bestStep"); // which step reached the best, from 1; 0 for none
+    QTest::addColumn<QString>("distance"); // hundredths, or "none"
+    QTest::addColumn<Verdict>("verdict");
+
+    QTest::newRow("first lock is best") << "12.00/60"
+                                        << "12.00 dB" << 1 << "0" << Verdict::Locked;
+    QTest::newRow("climbing") << "10.00/50 11.00/55 12.50/62"
+                              << "12.50 dB" << 3 << "0" << Verdict::Locked;
+    QTest::newRow("falling away") << "12.50/62 12.10/60"
+                                  << "12.50 dB" << 1 << "-40" << Verdict::Locked;
+    QTest::newRow("noise below a step is no new best") << "12.00/60 12.05/60 12.09/61"
+                                                       << "12.00 dB" << 1 << "9" << Verdict::Locked;
+    QTest::newRow("exactly a step is a new best") << "12.00/60 12.05/60 12.10/61"
+                                                  << "12.10 dB" << 3 << "0" << Verdict::Locked;
+    QTest::newRow("no lock keeps best, no distance") << "12.00/60 0.00/0"
+                                                     << "12.00 dB" << 1 << "none" << Verdict::NoLock;
+    QTest::newRow("no lock first is no best") << "0.00/0"
+                                              << "none" << 0 << "none" << Verdict::NoLock;
+    QTest::newRow("no service keeps best") << "12.00/60 -"
+                                           << "12.00 dB" << 1 << "none" << Verdict::NoService;
+    QTest::newRow("no answer keeps best") << "12.00/60 x"
+                                          << "12.00 dB" << 1 << "none" << Verdict::NoAnswer;
+    QTest::newRow("empty answer keeps best") << "12.00/60 e"
+                                             << "12.00 dB" << 1 << "none" << Verdict::NoAnswer;
+    QTest::newRow("without dB: best in %") << "70/70 74/74 73/73"
+                                           << "74.00 %" << 2 << "-100" << Verdict::DbNotAvailable;
+    QTest::newRow("without dB: 1 % is a step") << "70/70 71/71"
+                                               << "71.00 %" << 2 << "0" << Verdict::DbNotAvailable;
+    QTest::newRow("driver changes unit: best starts anew") << "70/70 12.00/60"
+                                                           << "12.00 dB" << 2 << "0" << Verdict::Locked;
+    QTest::newRow("reset takes a locked current reading") << "12.50/62 12.10/60 R"
+                                                          << "12.10 dB" << 2 << "0" << Verdict::Locked;
+    QTest::newRow("reset without lock forgets") << "12.50/62 0.00/0 R"
+                                                << "none" << 0 << "none" << Verdict::NoLock;
+    QTest::newRow("reset, then the next lock is best") << "12.50/62 0.00/0 R 11.00/55"
+                                                       << "11.00 dB" << 4 << "0" << Verdict::Locked;
+    QTest::newRow("stop and connect keep best") << "12.50/62 S 12.00/60"
+                                                << "12.50 dB" << 1 << "-50" << Verdict::Locked;
+    QTest::newRow("stopped: no current reading") << "12.50/62 S"
+                                                 << "12.50 dB" << 1 << "none" << Verdict::NoAnswer;
+    QTest::newRow("other receiver forgets best") << "12.50/62 C 9.00/40"
+                                                 << "9.00 dB" << 3 << "0" << Verdict::Locked;
+}
+
+void TestAlignmentTracker::sequences()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, best);
+    QFETCH(int, bestStep);
+    QFETCH(QString, distance);
+    QFETCH(Verdict, verdict);
+
+    AlignmentTracker tracker;
+    Run(tracker, steps);
+    const auto& reached = tracker.BestSnr();
+    QCOMPARE(Shown(reached ? std::optional(reached->Snr) : std::nullopt), best);
+    if (reached)
+        QCOMPARE(reached->Time, Start + std::chrono::seconds(bestStep));
+    const auto away = tracker.DistanceFromBest();
+    QCOMPARE(away ? QString::number(*away) : QStringLiteral("none"), distance);
+    QCOMPARE(tracker.CurrentVerdict(), verdict);
+    if (reached)
+        QCOMPARE(tracker.DisplayUnit(), reached->Snr.Unit);
+}
+
+// A marker numbers the current reading once, in the tracker and in the log.
+void TestAlignmentTracker::markersNumberReadings()
+{
+    AlignmentTracker tracker;
+    QCOMPARE(tracker.SetMarker(), 0);
+    Run(tracker, "10.00/50 M M 11.00/55 12.00/60 M S M");
+    QCOMPARE(tracker.Markers().size(), std::size_t(2));
+    QCOMPARE(tracker.Markers()[0].Number, 1);
+    QCOMPARE(tracker.Markers()[0].Time, Start + 1s);
+    QCOMPARE(Shown(tracker.Markers()[1].Snr), QStringLiteral("12.00 dB"));
+    QList<int> logged;
+    for (const LogEntry& entry : tracker.Log().Entries())
+        logged << entry.Marker;
+    QCOMPARE(logged, (QList<int> { 1, 0, 2 }));
+}
+
+void TestAlignmentTracker::historyKeepsTenMinutes()
+{
+    AlignmentTracker tracker;
+    Clock::time_point time = Start;
+    for (int i = 0; i < 3 * 15 * 60; ++i) { // fifteen minutes at three a second
+        time += 333ms;
+        tracker.Update(ReadingOf(i == 1 ? QStringLiteral("9.00/40") : QStringLiteral("12.00/60"), time), i);
+        if (i == 1)
+            tracker.SetMarker();
+    }
+    QVERIFY(tracker.HistorySize() > 0);
+    QVERIFY(time - tracker.HistoryAt(0).Time <= AlignmentTracker::HistorySpan);
+    QVERIFY(time - tracker.HistoryAt(0).Time > AlignmentTracker::HistorySpan - 1s);
+    QCOMPARE(tracker.HistoryAt(tracker.HistorySize() - 1).Time, time);
+    for (std::size_t i = 1; i < tracker.HistorySize(); ++i)
+        QVERIFY(tracker.HistoryAt(i - 1).Time < tracker.HistoryAt(i).Time);
+    QVERIFY(tracker.Markers().empty()); // set in the first minute
+    QCOMPARE(tracker.Log().Entries().size(), std::size_t(3 * 15 * 60));
+
+    // Readings far quicker than the loop's fill the ring and overwrite the oldest.
+    AlignmentTracker quick;
+    for (std::size_t i = 0; i < AlignmentTracker::HistoryCapacity + 10; ++i)
+        quick.Update(ReadingOf(QStringLiteral("12.00/60"), Start + std::chrono::milliseconds(i)), 0);
+    QCOMPARE(quick.HistorySize(), AlignmentTracker::HistoryCapacity);
+    QCOMPARE(quick.HistoryAt(0).Time, Start + 10ms);
+}
+
+void TestAlignmentTracker::ageOfTheCurrentReading()
+{
+    AlignmentTracker tracker;
+    QVERIFY(!tracker.Age(Start));
+    const Clock::time_point last = Run(tracker, "12.00/60");
+    QCOMPARE(*tracker.Age(last + 1500ms), Clock::duration(1500ms));
+    // A reading of the previous receiver that arrives after the change is not this one's.
+    tracker.ChangeReceiver(last + 2s);
+    tracker.Update(ReadingOf(QStringLiteral("12.00/60"), last + 1s), 0);
+    QVERIFY(!tracker.HasCurrent());
+    QVERIFY(!tracker.BestSnr());
+}
+
+QTEST_GUILESS_MAIN(TestAlignmentTracker)
+#include "test_alignmenttracker.moc"

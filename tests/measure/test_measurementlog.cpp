@@ -1,0 +1,196 @@
+#include "i18n/texts.h"
+#include "measure/alignmenttracker.h"
+#include "measure/measurementlog.h"
+#include "tests/common/fakeview.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vantora;
+
+namespace {
+
+// A small RFC 4180 reader: fields split at commas, quoted fields may hold
+// commas, doubled quotes and line breaks; records end at CRLF.
+QList<QStringList> ReadCsv(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            record << field;
+            field.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            record << field;
+            records << record;
+            record.clear();
+            field.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !record.isEmpty())
+        records << (record << field);
+    return records;
+}
+
+Verdict VerdictFromWord(const QString& word)
+{
+    for (Verdict verdict :
+        { Verdict::Locked, Verdict::DbNotAvailable, Verdict::NoLock, Verdict::NoService, Verdict::NoAnswer })
+        if (VerdictWord(verdict) == word)
+            return verdict;
+    qFatal("unknown verdict %s", qPrintable(word));
+}
+
+// A night in which the clocks go back (summer time before, winter time
+// after), markers, and every verdict, the comma-holding one among them.
+MeasurementLog SampleLog()
+{
+    const std::int64_t summer = QDateTime(QDate(2026, 10, 25), QTime(1, 0, 0, 250)).toMSecsSinceEpoch();
+    const std::int64_t winter = QDateTime(QDate(2026, 10, 25), QTime(5, 5, 1, 7)).toMSecsSinceEpoch();
+    MeasurementLog log;
+    log.Add({ summer - 2000, 69, 11.72, 0, 85, Verdict::Locked, 0 });
+    log.Add({ summer - 1000, 71, 12.0, 3, 86, Verdict::Locked, 1 });
+    log.Add({ summer, 76, std::nullopt, 0, 80, Verdict::DbNotAvailable, 2 });
+    log.Add({ winter - 3000, 0, 0.0, 0, 0, Verdict::NoLock, 0 });
+    log.Add({ winter - 2000, 0, std::nullopt, 0, 0, Verdict::NoService, 0 });
+    log.Add({ winter - 1000, 0, std::nullopt, 0, 0, Verdict::NoAnswer, 0 });
+    log.Add({ winter, 28, 3.55, 2710, 56, Verdict::Locked, 3 });
+    return log;
+}
+
+} // namespace
+
+class TestMeasurementLog final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
+    void csvRoundTrips();
+    void csvFormat();
+    void keepsTwentyFourHours();
+    void exportAsksForAFileAndWritesIt();
+    void exportReportsWhyItFailed();
+};
+
+void TestMeasurementLog::csvRoundTrips()
+{
+    const MeasurementLog log = SampleLog();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.csv"));
+    QCOMPARE(WriteMeasurementCsv(log, path), QString());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QStringList> records = ReadCsv(file.readAll());
+
+    QCOMPARE(records.value(0),
+        QStringList({ "time", "snr_percent", "snr_db", "ber", "agc", "verdict", "marker" }));
+    QCOMPARE(records.size(), qsizetype(log.Entries().size()) + 1);
+    for (std::size_t i = 0; i < log.Entries().size(); ++i) {
+        const QStringList& fields = records[qsizetype(i) + 1];
+        QCOMPARE(fields.size(), 7);
+        const QDateTime time = QDateTime::fromString(fields[0], Qt::ISODateWithMs);
+        QVERIFY2(time.isValid(), qPrintable(fields[0]));
+        LogEntry back;
+        back.WallMsecs = time.toMSecsSinceEpoch();
+        back.SnrPercent = fields[1].toLongLong();
+        if (!fields[2].isEmpty())
+            back.SnrDb = fields[2].toDouble();
+        back.Ber = fields[3].toLongLong();
+        back.Agc = fields[4].toLongLong();
+        back.Judged = VerdictFromWord(fields[5]);
+        back.Marker = fields[6].toInt();
+        QCOMPARE(back, log.Entries()[i]);
+    }
+}
+
+// What other programs rely on: the offset of the time zone in force then, "."
+// whatever the locale, and quotes only where a field needs them.
+void TestMeasurementLog::csvFormat()
+{
+    QLocale::setDefault(QLocale(QLocale::German));
+    const QList<QByteArray> lines = MeasurementCsv(SampleLog()).split('\n');
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(lines.value(1), QByteArray("2026-10-25T00:59:58.250+02:00,69,11.72,0,85,locked,\r"));
+    QCOMPARE(lines.value(3), QByteArray("2026-10-25T01:00:00.250+02:00,76,,0,80,\"locked, no dB\",2\r"));
+    QCOMPARE(lines.value(7), QByteArray("2026-10-25T05:05:01.007+01:00,28,3.55,2710,56,locked,3\r"));
+    QCOMPARE(lines.value(8), QByteArray());
+}
+
+void TestMeasurementLog::keepsTwentyFourHours()
+{
+    MeasurementLog log;
+    const std::int64_t step = 10'000;
+    const std::int64_t last = 25 * 3600 * 1000LL;
+    for (std::int64_t t = 0; t <= last; t += step)
+        log.Add({ t, 50, 10.0, 0, 80, Verdict::Locked, 0 });
+    QCOMPARE(log.Entries().back().WallMsecs, last);
+    QCOMPARE(log.Entries().front().WallMsecs, last - MeasurementLog::SpanMsecs);
+}
+
+void TestMeasurementLog::exportAsksForAFileAndWritesIt()
+{
+    LoadTexts(QStringLiteral("English"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chosen.csv"));
+    testing::FakeView view;
+    const MeasurementLog log = SampleLog();
+    const std::int64_t now = QDateTime(QDate(2026, 12, 12), QTime(23, 30, 5)).toMSecsSinceEpoch();
+
+    ExportMeasurementLog(log, view, now); // cancelled: nothing written
+    view.ChooseFileNext(path);
+    ExportMeasurementLog(log, view, now);
+
+    QCOMPARE(view.FileRequests().size(), 2);
+    const QStringList request = view.FileRequests().first().split(u'|');
+    QCOMPARE(request.value(0), QStringLiteral("Export measurement log"));
+    QVERIFY2(request.value(1).endsWith(QStringLiteral("/vantora-2026-12-12-233005.csv")),
+        qPrintable(request.value(1)));
+    QCOMPARE(request.value(2), QStringLiteral("CSV (*.csv)"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), MeasurementCsv(log));
+    QCOMPARE(view.StatusTexts(), QStringList { QStringLiteral("7 readings saved to ") + path });
+    QVERIFY(view.Messages().isEmpty());
+}
+
+void TestMeasurementLog::exportReportsWhyItFailed()
+{
+    LoadTexts(QStringLiteral("English"));
+    QTemporaryDir dir;
+    testing::FakeView view;
+    view.ChooseFileNext(dir.filePath(QStringLiteral("missing/folder/log.csv")));
+    ExportMeasurementLog(SampleLog(), view, 0);
+    QCOMPARE(view.Messages().size(), 1);
+    QVERIFY(
+        view.Messages().first().text.startsWith(QStringLiteral("The measurement log could not be saved:\n")));
+    QCOMPARE(view.Messages().first().icon, MessageIcon::Stop);
+    QVERIFY(view.StatusTexts().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestMeasurementLog)
+#include "test_measurementlog.moc"
