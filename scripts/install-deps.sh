@@ -18,6 +18,8 @@ packages=(
   clang libclang-rt-14-dev     # fuzz targets and sanitizer runtimes
   desktop-file-utils appstream # checking the installed desktop entry and metainfo
   dpkg-dev                     # the Debian package's library dependencies (dpkg-shlibdeps)
+  qt6-multimedia-dev           # audio/: the tone played through QAudioSink
+  pulseaudio pulseaudio-utils  # sound tests and the tone benchmark: a private server with a null sink, parec
 )
 
 missing=()

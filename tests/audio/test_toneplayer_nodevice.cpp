@@ -1,0 +1,25 @@
+#include "audio/toneplayer.h"
+
+#include <QTest>
+
+using namespace vantora;
+
+// Run with PULSE_SERVER pointing at nothing: the machine has no sound.
+class TestTonePlayerNoDevice final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void toneIsUnavailable()
+    {
+        QVERIFY(!TonePlayer::IsAvailable());
+        TonePlayer player;
+        player.Publish({ ToneVerdict::Locked, 10, 12, true, 0 });
+        QVERIFY(!player.Start());
+        QVERIFY(!player.IsPlaying());
+        player.Stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTonePlayerNoDevice)
+#include "test_toneplayer_nodevice.moc"
