@@ -5,6 +5,7 @@
 #include "core/appinfo.h"
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
+#include "measure/alignmenttracker.h"
 #include "measure/measureloop.h"
 #include "measure/speechloop.h"
 #include "platform/platform.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QSpinBox>
@@ -56,14 +58,16 @@ bool Application::Start()
     m_devices = saved.devices;
 
     QApplication::setFont(ControlFont());
+    m_alignment = std::make_unique<AlignmentTracker>();
     m_main = std::make_unique<MainWindow>();
     m_deviceList = std::make_unique<DeviceListWindow>(m_main.get());
-    m_windows = std::make_unique<WindowManager>(*m_main, *m_deviceList);
+    m_windows = std::make_unique<WindowManager>(*m_main, *m_deviceList, m_alignment.get());
     m_measure = std::make_unique<MeasureLoop>(m_main.get());
     m_speech = std::make_unique<SpeechLoop>();
     connect(m_main.get(), &MainWindow::closeRequested, this, &Application::Shutdown);
     ConnectSupportActions();
     ConnectMainActions();
+    ConnectAlignment();
     m_channels
         = std::make_unique<ChannelActions>(*m_main, *m_deviceList, [this] { return MakeRequestContext(); });
     m_channels->SetVlcPath(saved.settings.VlcPath);
@@ -151,6 +155,30 @@ void Application::ConnectDeviceEditing()
     // A reordered list leaves the tree empty but keeps the bouquets.
     connect(m_deviceEditor.get(), &DeviceListEditor::channelsInvalidated, this,
         [this] { m_channels->ClearChannelTree(); });
+}
+
+void Application::ConnectAlignment()
+{
+    using Clock = std::chrono::steady_clock;
+    MainWindow* main = m_main.get();
+    connect(main, &MainWindow::signalReadingShown, this, [this](const SignalReading& reading) {
+        // The log's wall-clock time of the answer, not of its arrival here.
+        const Clock::time_point now = Clock::now();
+        const auto late = reading.Time == Clock::time_point {}
+            ? 0
+            : std::chrono::duration_cast<std::chrono::milliseconds>(now - reading.Time).count();
+        m_alignment->Update(reading, QDateTime::currentMSecsSinceEpoch() - late);
+        m_windows->RefreshAlignmentWindow();
+    });
+    connect(main, &MainWindow::signalDisplayCleared, this, [this] {
+        m_alignment->StopMeasuring();
+        m_windows->RefreshAlignmentWindow();
+    });
+    // After ChangeReceiver, which is connected first.
+    connect(main, &MainWindow::receiverChosen, this, [this] {
+        m_alignment->ChangeReceiver(Clock::now());
+        m_windows->RefreshAlignmentWindow();
+    });
 }
 
 QString Application::SaveSettingsFile()

@@ -13,6 +13,7 @@
 namespace vantora {
 
 class AboutWindow;
+class AlignmentTracker;
 class ChannelActions;
 class DeviceListEditor;
 class DeviceListWindow;
@@ -59,6 +60,9 @@ public:
     RequestContext MakeRequestContext() const;
 
     MainWindow* Main() const { return m_main.get(); }
+    // Best, distance, verdict, history and log of the whole run, fed every
+    // reading the main window shows.
+    AlignmentTracker& Alignment() const { return *m_alignment; }
     DeviceListWindow* DeviceListWin() const { return m_deviceList.get(); }
     WindowManager* Windows() const { return m_windows.get(); }
     MeasureLoop* Measuring() const { return m_measure.get(); }
@@ -85,6 +89,7 @@ private:
     void ConnectSupportActions();
     void ConnectMainActions();
     void ConnectDeviceEditing();
+    void ConnectAlignment();
 
     // Entry points of the bouquet tree and the speech output.
     void LoadBouquetsIfEmpty();
@@ -99,6 +104,8 @@ private:
     SettingsFile m_settingsFile;
     UserView* m_settingsView = nullptr;
     DeviceList m_devices;
+    // Before the windows, which show it.
+    std::unique_ptr<AlignmentTracker> m_alignment;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<DeviceListWindow> m_deviceList;
     std::unique_ptr<WindowManager> m_windows;

@@ -49,14 +49,15 @@ enum MenuId : int {
     MenuVolumeMute = 62,
     MenuVolume10 = 64,
     MenuVolume100 = 73,
-    MenuSpeechMute = 94,
-    MenuSpeak = 95,
+    MenuSpeechMute = MainWindow::SpeechMuteEntry,
+    MenuSpeak = MainWindow::SpeakEntry,
     MenuDeutsch = 96,
     MenuTurkish = 99,
     MenuSettings = 100,
     MenuUpdate = 101,
     MenuInfo = 102,
     MenuReconnect = 103,
+    MenuAlignmentView = 104,
     KeyBoxinfo = 1004,
     KeyEscape = 1005,
     KeyZap = 1006,
@@ -216,6 +217,7 @@ void MainWindow::CreateShortcuts()
         { Qt::Key_F8, KeyBoxinfo },
         { Qt::Key_F9, MenuSpeak },
         { Qt::Key_F10, MenuSpeechMute },
+        { Qt::Key_F11, MenuAlignmentView },
         { Qt::Key_F12, MenuWebinterface },
         { Qt::Key_Escape, KeyEscape },
     };
@@ -255,6 +257,7 @@ void MainWindow::CreateMenus()
     m_reconnect = addItem(options, MenuReconnect, Text(TextReconnect), 0);
     m_reconnect->setCheckable(true);
     m_reconnect->setChecked(reconnect);
+    addItem(options, MenuAlignmentView, Text(TextAlignmentView), 0);
 
     QMenu* audio = bar->addMenu(Text(TextMenuAudio));
     addItem(audio, MenuSpeak, Text(TextSpeak), 112);
@@ -368,6 +371,9 @@ void MainWindow::HandleMenuEvent(int id)
     case MenuInfo:
         emit aboutWindowRequested();
         break;
+    case MenuAlignmentView:
+        emit alignmentViewRequested();
+        break;
     case KeyZap:
         m_zap->setChecked(true);
         break;
@@ -464,6 +470,7 @@ void MainWindow::ShowSignalReading(const SignalReading& reading)
         const QString* texts[] = { &reading.SnrText, &reading.SnrDbText, &reading.BerText, &reading.AgcText };
         for (std::size_t i = 0; i < m_values.size(); ++i)
             m_values[i]->setText(*texts[i]);
+        emit signalReadingShown(reading);
     });
 }
 
@@ -474,6 +481,7 @@ void MainWindow::ClearSignalDisplay()
             bar->setValue(0);
         for (QLabel* value : m_values)
             value->clear();
+        emit signalDisplayCleared();
     });
 }
 

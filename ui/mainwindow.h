@@ -50,6 +50,9 @@ public:
     static constexpr int StatusBarHeight = 24;
     // The content may grow to the first screen's height less this.
     static constexpr int ScreenHeightReserve = 65;
+    // Menu entries whose handling other windows share.
+    static constexpr int SpeechMuteEntry = 94;
+    static constexpr int SpeakEntry = 95;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -123,6 +126,13 @@ signals:
     void speechRequested();
     void webInterfaceRequested();
     void updateCheckRequested();
+    // F11 or the Options entry.
+    void alignmentViewRequested();
+
+    // A reading has been shown, or the display cleared, on the window's own
+    // thread and in the order the measuring loop handed them over.
+    void signalReadingShown(const SignalReading& reading);
+    void signalDisplayCleared();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -2,16 +2,22 @@
 
 #include "i18n/texts.h"
 #include "ui/aboutwindow.h"
+#include "ui/alignmentwindow.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
 
+#include <QComboBox>
+
 namespace vantora {
 
-WindowManager::WindowManager(MainWindow& main, DeviceListWindow& devices, QObject* parent)
+WindowManager::WindowManager(
+    MainWindow& main, DeviceListWindow& devices, AlignmentTracker* alignment, QObject* parent)
     : QObject(parent)
     , m_main(main)
     , m_devices(devices)
+    , m_tracker(alignment)
 {
+    connect(&m_main, &MainWindow::alignmentViewRequested, this, &WindowManager::OpenAlignmentWindow);
     connect(&m_main, &MainWindow::languageChosen, this, &WindowManager::ApplyLanguage);
     connect(&m_main, &MainWindow::cycleLanguageRequested, this, &WindowManager::CycleLanguage);
     connect(&m_main, &MainWindow::aboutWindowRequested, this, &WindowManager::OpenAboutWindow);
@@ -30,6 +36,8 @@ void WindowManager::ApplyLanguage(const QString& language)
     m_devices.Relabel();
     if (m_about)
         m_about->Relabel();
+    if (m_alignment)
+        m_alignment->Relabel();
     m_main.CreateMenus();
     m_main.SetStatusText(Text(TextLanguage) + QStringLiteral(": ") + language);
 }
@@ -56,6 +64,36 @@ AboutWindow* WindowManager::About() const
     return m_about;
 }
 
+void WindowManager::OpenAlignmentWindow()
+{
+    if (!m_tracker)
+        return;
+    if (!m_alignment) {
+        m_alignment = new AlignmentWindow(*m_tracker, m_main, &m_main);
+        m_alignment->SetReceiverName(m_main.ReceiverSelector()->currentText());
+        connect(m_alignment, &AlignmentWindow::cycleLanguageRequested, this, &WindowManager::CycleLanguage);
+        // Speak and Mute do in the view what the main window's entries do.
+        connect(m_alignment, &AlignmentWindow::speakRequested, this,
+            [this] { m_main.HandleMenuEvent(MainWindow::SpeakEntry); });
+        connect(m_alignment, &AlignmentWindow::speechMuteRequested, this,
+            [this] { m_main.HandleMenuEvent(MainWindow::SpeechMuteEntry); });
+    }
+    m_alignment->show();
+    m_alignment->raise();
+    m_alignment->activateWindow();
+}
+
+AlignmentWindow* WindowManager::Alignment() const
+{
+    return m_alignment;
+}
+
+void WindowManager::RefreshAlignmentWindow()
+{
+    if (m_alignment && m_alignment->isVisible())
+        m_alignment->Refresh(std::chrono::steady_clock::now());
+}
+
 void WindowManager::ShowDeviceListWindow()
 {
     if (m_devices.SelectedRow() < 0)
@@ -70,6 +108,8 @@ void WindowManager::FollowReceiverChoice(int index)
     m_main.SetStatusText(QString());
     m_devices.SelectRow(index);
     m_devices.FillDeviceForm();
+    if (m_alignment)
+        m_alignment->SetReceiverName(m_main.ReceiverSelector()->itemText(index));
 }
 
 } // namespace vantora

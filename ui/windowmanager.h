@@ -6,19 +6,24 @@
 namespace vantora {
 
 class AboutWindow;
+class AlignmentTracker;
+class AlignmentWindow;
 class DeviceListWindow;
 class MainWindow;
 
-// Knows the three windows and does what concerns more than one of them:
-// the language switch, opening the information window and showing the device
-// list window. Lives on the UI thread, as long as the two lasting windows.
+// Knows the windows and does what concerns more than one of them: the language
+// switch, opening the information window and the alignment view, and showing
+// the device list window. Lives on the UI thread, as long as the two lasting
+// windows.
 class WindowManager final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WindowManager)
 
 public:
-    WindowManager(MainWindow& main, DeviceListWindow& devices, QObject* parent = nullptr);
+    // `alignment` is what the alignment view shows; without it F11 opens nothing.
+    WindowManager(MainWindow& main, DeviceListWindow& devices, AlignmentTracker* alignment = nullptr,
+        QObject* parent = nullptr);
     ~WindowManager() override;
 
     // Switches to `language` (one of the four names; any other does nothing):
@@ -33,6 +38,13 @@ public:
     // The open information window, or null.
     AboutWindow* About() const;
 
+    // Shows the alignment view (built on first use) in front.
+    void OpenAlignmentWindow();
+    // The alignment view, or null before it was first opened.
+    AlignmentWindow* Alignment() const;
+    // Shows the tracker's state in the alignment view when it is open.
+    void RefreshAlignmentWindow();
+
     // Shows the device list window above the main window; its form is reset
     // first when no line of its list is selected.
     void ShowDeviceListWindow();
@@ -46,6 +58,8 @@ private:
     MainWindow& m_main;
     DeviceListWindow& m_devices;
     QPointer<AboutWindow> m_about;
+    AlignmentTracker* m_tracker;
+    QPointer<AlignmentWindow> m_alignment;
 };
 
 } // namespace vantora

@@ -5,6 +5,7 @@
 #include "support/openexternal.h"
 #include "tests/common/fakeview.h"
 #include "ui/aboutwindow.h"
+#include "ui/alignmentwindow.h"
 #include "ui/controls.h"
 #include "ui/devicelistwindow.h"
 #include "ui/linklabel.h"
@@ -44,9 +45,10 @@ namespace {
 
 struct Windows
 {
+    AlignmentTracker tracker;
     MainWindow main;
     DeviceListWindow devices { &main };
-    WindowManager manager { main, devices };
+    WindowManager manager { main, devices, &tracker };
 };
 
 bool NetworkReady()
@@ -143,6 +145,9 @@ private slots:
     void passwordIsMaskedUntilShown();
     void onlyPortBoxesTakeTyping_data();
     void onlyPortBoxesTakeTyping();
+
+    void alignmentViewOpensOnce_data();
+    void alignmentViewOpensOnce();
 
     void aboutWindowOpensOnceAndCloses_data();
     void aboutWindowOpensOnceAndCloses();
@@ -319,6 +324,7 @@ void TestWindows::menuStructure()
         "  0",
         "  100*",
         "  103",
+        "  104",
         "Audio",
         "  95*",
         "  94*",
@@ -434,7 +440,7 @@ void TestWindows::menuAndKeyDispatch_data()
     QTest::newRow("Boxinfo") << 52 << 0 << true << BoxCommand::Boxinfo << 0;
     QTest::newRow("F8") << 0 << int(Qt::Key_F8) << true << BoxCommand::Boxinfo << 0;
     QTest::newRow("F7 does nothing") << 0 << int(Qt::Key_F7) << false << BoxCommand::Boxinfo << 0;
-    QTest::newRow("F11 does nothing") << 0 << int(Qt::Key_F11) << false << BoxCommand::Boxinfo << 0;
+    QTest::newRow("F11 sends no command") << 0 << int(Qt::Key_F11) << false << BoxCommand::Boxinfo << 0;
 }
 
 void TestWindows::menuAndKeyDispatch()
@@ -658,6 +664,56 @@ void TestWindows::f6CyclesInEveryWindow()
     QCOMPARE(CurrentLanguage(), QStringLiteral("Spanish"));
     QCOMPARE(qobject_cast<QLabel*>(FindControl(about, 87))->text(), QStringLiteral("Donación"));
     QCOMPARE(main.ConnectButton()->text(), QStringLiteral("Conectar"));
+
+    m_w->manager.OpenAlignmentWindow();
+    AlignmentWindow* alignment = m_w->manager.Alignment();
+    Activate(alignment);
+    QTest::keyClick(alignment, Qt::Key_F6);
+    QCOMPARE(CurrentLanguage(), QStringLiteral("Turkish"));
+    QCOMPARE(alignment->windowTitle(), QStringLiteral("Vantora \u2013 Hizalama görünümü"));
+    QCOMPARE(alignment->VerdictText()->text(), QStringLiteral("Ölçüm yok – Bağlan düğmesine basın"));
+    QCOMPARE(MenuItem(main, 104)->text(), QStringLiteral("Hizalama görünümü"));
+}
+
+// F11 and the Options entry open the one alignment view, named after the
+// chosen receiver, and it follows a change of receiver.
+void TestWindows::alignmentViewOpensOnce_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("F11") << true;
+    QTest::newRow("Options entry") << false;
+}
+
+void TestWindows::alignmentViewOpensOnce()
+{
+    QFETCH(bool, byKey);
+    MainWindow& main = m_w->main;
+    DeviceList list { Profile("Hall"), Profile("Roof") };
+    const AppSettings settings { QStringLiteral("English"), 5, 1, 4, QString(), 0 };
+    QVERIFY(ApplySettingsToWindows(main, m_w->devices, settings, list, NetworkReady));
+    QCOMPARE(MenuItem(main, 104)->text(), QStringLiteral("Alignment view"));
+    QVERIFY(!m_w->manager.Alignment());
+
+    auto open = [&] {
+        Activate(&main);
+        if (byKey)
+            QTest::keyClick(&main, Qt::Key_F11);
+        else
+            MenuItem(main, 104)->trigger();
+    };
+    open();
+    AlignmentWindow* view = m_w->manager.Alignment();
+    QVERIFY(view);
+    QTRY_COMPARE(QApplication::activeWindow(), view);
+    QCOMPARE(view->windowTitle(), QStringLiteral("Vantora \u2013 Alignment view \u2013 Hall"));
+    view->close();
+    QVERIFY(!view->isVisible());
+    open();
+    QCOMPARE(m_w->manager.Alignment(), view);
+    QTRY_COMPARE(QApplication::activeWindow(), view);
+
+    m_w->manager.FollowReceiverChoice(1);
+    QCOMPARE(view->windowTitle(), QStringLiteral("Vantora \u2013 Alignment view \u2013 Roof"));
 }
 
 void TestWindows::deviceListStartup_data()

@@ -1,0 +1,155 @@
+// The alignment view against the substitute receiver: the dish moves, the view
+// follows with current, best, distance and verdict.
+#include "app/application.h"
+#include "core/sharedstate.h"
+#include "i18n/texts.h"
+#include "measure/alignmenttracker.h"
+#include "receiver/curltransfer.h"
+#include "simfixture.h"
+#include "ui/alignmentwindow.h"
+#include "ui/controls.h"
+#include "ui/mainwindow.h"
+#include "ui/windowmanager.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace vantora;
+using vantora::testing::SimReceiver;
+
+class TestAlignmentScenario final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void viewFollowsTheDish();
+
+private:
+    void StartApplication();
+    void ClickConnect() { QTest::mouseClick(m_app->Main()->ConnectButton(), Qt::LeftButton); }
+    // Waits until the view shows `current` with `distance` beside it and `verdict`.
+    void VerifyView(const QString& current, const QString& distance, const QString& verdict);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SimReceiver> m_roof;
+    std::unique_ptr<SimReceiver> m_garden;
+    std::unique_ptr<Application> m_app;
+    AlignmentWindow* m_view = nullptr;
+};
+
+void TestAlignmentScenario::init()
+{
+    ResumeTransfers();
+    Shared().MeasureStop.store(0);
+    Shared().MeasureRunning.store(0);
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_roof = std::make_unique<SimReceiver>();
+    m_garden = std::make_unique<SimReceiver>();
+    QVERIFY(m_roof->IsRunning());
+    QVERIFY(m_garden->IsRunning());
+    (*m_roof)->SetDishAngle(0.0);
+    (*m_garden)->SetDishAngle(1.2);
+}
+
+void TestAlignmentScenario::cleanup()
+{
+    if (m_app && Shared().MeasureRunning.load()) {
+        StopMeasuring(nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(Shared().MeasureRunning.load(), 0, 30000);
+    }
+    m_app.reset();
+    m_roof.reset();
+    m_garden.reset();
+}
+
+void TestAlignmentScenario::StartApplication()
+{
+    LoadTexts(QStringLiteral("English"));
+    const QString path = m_dir->filePath(QStringLiteral("Vantora.ini"));
+    QByteArray content
+        = "\xEF\xBB\xBF\n[Main]\nLanguage = English\nTimeout = 3\nSpeakAuto = 0\nSpeakTime = 3\n"
+          "VLC-Path = \nReceiver = 0\n";
+    content += "[0]\nName = Roof\nAddress = 127.0.0.1\nUser = \nPass = \nWebPort = "
+        + QByteArray::number(m_roof->Port()) + "\nVlcPort = 8001\nHTTPS = 0\n";
+    content += "[1]\nName = Garden\nAddress = 127.0.0.1\nUser = \nPass = \nWebPort = "
+        + QByteArray::number(m_garden->Port()) + "\nVlcPort = 8001\nHTTPS = 0\n";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    m_app = std::make_unique<Application>(path);
+    QVERIFY(m_app->Start());
+}
+
+void TestAlignmentScenario::VerifyView(
+    const QString& current, const QString& distance, const QString& verdict)
+{
+    QTRY_COMPARE(m_view->CurrentValue()->text(), current);
+    QTRY_COMPARE(m_view->Distance()->text(), distance);
+    QTRY_COMPARE(m_view->VerdictText()->text(), verdict);
+}
+
+void TestAlignmentScenario::viewFollowsTheDish()
+{
+    StartApplication();
+    MainWindow& main = *m_app->Main();
+    main.menuBar()->findChild<QAction*>(MenuItemName(104))->trigger();
+    m_view = m_app->Windows()->Alignment();
+    QVERIFY(m_view && m_view->isVisible());
+    QCOMPARE(m_view->VerdictText()->text(), QStringLiteral("Not measuring \u2013 press Connect"));
+
+    ClickConnect();
+    const QString locked = QStringLiteral("Locked");
+    VerifyView(QStringLiteral("12.5"), QStringLiteral("0.0"), locked);
+    QVERIFY(m_view->BestValue()->text().startsWith(QStringLiteral("Best: 12.5 dB (")));
+
+    (*m_roof)->SetDishAngle(1.0); // 6.81 dB
+    VerifyView(QStringLiteral("6.8"), QStringLiteral("\u22125.7"), locked);
+    (*m_roof)->SetDishAngle(0.5); // 10.51 dB
+    VerifyView(QStringLiteral("10.5"), QStringLiteral("\u22122.0"), locked);
+    QVERIFY(m_view->BestValue()->text().startsWith(QStringLiteral("Best: 12.5 dB (")));
+
+    (*m_roof)->SetDishAngle(2.5);
+    VerifyView(QStringLiteral("0.0"), QString(), QStringLiteral("No lock"));
+    (*m_roof)->SetServiceRunning(false);
+    VerifyView(QStringLiteral("\u2013"), QString(),
+        QStringLiteral("No service (standby, playback or nothing tuned)"));
+    (*m_roof)->SetServiceRunning(true);
+
+    // Stop and Connect again: the best of this receiver stays.
+    ClickConnect();
+    VerifyView(QStringLiteral("\u2013"), QString(), QStringLiteral("Not measuring \u2013 press Connect"));
+    QTRY_COMPARE(Shared().MeasureRunning.load(), 0);
+    QVERIFY(m_view->BestValue()->text().startsWith(QStringLiteral("Best: 12.5 dB (")));
+    (*m_roof)->SetDishAngle(0.3); // 11.73 dB
+    ClickConnect();
+    VerifyView(QStringLiteral("11.7"), QStringLiteral("\u22120.8"), locked);
+    QVERIFY(m_view->BestValue()->text().startsWith(QStringLiteral("Best: 12.5 dB (")));
+
+    // Another receiver: its own best from its first reading on.
+    main.ReceiverSelector()->setCurrentIndex(1);
+    emit main.ReceiverSelector()->activated(1);
+    QVERIFY(m_view->windowTitle().endsWith(QStringLiteral(" \u2013 Garden")));
+    VerifyView(QStringLiteral("5.6"), QStringLiteral("0.0"), locked);
+    QVERIFY(m_view->BestValue()->text().startsWith(QStringLiteral("Best: 5.6 dB (")));
+
+    // Every reading went into the log, also while the view showed something else.
+    QSet<int> verdicts;
+    for (const LogEntry& entry : m_app->Alignment().Log().Entries())
+        verdicts.insert(int(entry.Judged));
+    QCOMPARE(verdicts, (QSet<int> { int(Verdict::Locked), int(Verdict::NoLock), int(Verdict::NoService) }));
+}
+
+QTEST_MAIN(TestAlignmentScenario)
+#include "test_alignmentscenario.moc"

@@ -1,0 +1,324 @@
+#include "ui/alignmentwindow.h"
+
+#include "i18n/texts.h"
+#include "measure/measurementlog.h"
+#include "ui/controls.h"
+#include "ui/snrgraph.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace vantora {
+
+namespace {
+
+using Clock = AlignmentTracker::Clock;
+
+// The big digits' height as a share of the window's height.
+constexpr double DigitShare = 0.27;
+
+QString UnitName(SnrUnit unit)
+{
+    return unit == SnrUnit::Decibel ? QStringLiteral("dB") : QStringLiteral("%");
+}
+
+// dB with one decimal, % as a whole number.
+QString FormatSnr(const SnrValue& snr)
+{
+    if (snr.Unit == SnrUnit::Percent)
+        return QString::number(snr.Hundredths / 100);
+    return QString::number(snr.Value(), 'f', 1);
+}
+
+// "−0.4", "+0.1", "0.0" (a real minus sign: it reads better from afar).
+QString FormatDistance(std::int64_t hundredths, SnrUnit unit)
+{
+    const std::int64_t shown
+        = unit == SnrUnit::Decibel ? std::llround(double(hundredths) / 10.0) : hundredths / 100;
+    const QString digits = unit == SnrUnit::Decibel ? QString::number(std::abs(shown) / 10.0, 'f', 1)
+                                                    : QString::number(std::abs(shown));
+    if (shown == 0)
+        return digits;
+    return (shown < 0 ? QStringLiteral("\u2212") : QStringLiteral("+")) + digits;
+}
+
+// "0:42", "12:05", "1:02:03".
+QString FormatAgo(Clock::duration ago)
+{
+    const auto seconds
+        = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(ago).count());
+    const QLatin1Char zero('0');
+    if (seconds < 3600)
+        return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, zero);
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, zero)
+        .arg(seconds % 60, 2, 10, zero);
+}
+
+struct VerdictLook
+{
+    TextKey Words;
+    QColor Background;
+    QColor Foreground;
+};
+
+VerdictLook LookOf(const AlignmentTracker& tracker)
+{
+    if (!tracker.HasCurrent())
+        return { TextAlignmentNotMeasuring, QColor(220, 220, 220), Qt::black };
+    switch (tracker.CurrentVerdict()) {
+    case Verdict::Locked:
+        return { TextAlignmentLocked, QColor(20, 120, 50), Qt::white };
+    case Verdict::DbNotAvailable:
+        return { TextAlignmentDbNotAvailable, QColor(20, 120, 50), Qt::white };
+    case Verdict::NoLock:
+        return { TextAlignmentNoLock, QColor(180, 30, 30), Qt::white };
+    case Verdict::NoService:
+        return { TextAlignmentNoService, QColor(240, 170, 0), Qt::black };
+    case Verdict::NoAnswer:
+        break;
+    }
+    return { TextAlignmentNoAnswer, QColor(70, 70, 70), Qt::white };
+}
+
+QLabel* ValueLabel(QWidget* parent, Qt::Alignment alignment)
+{
+    QLabel* label = PlainLabel(parent);
+    label->setAlignment(alignment);
+    return label;
+}
+
+} // namespace
+
+AlignmentWindow::AlignmentWindow(AlignmentTracker& tracker, UserView& exportView, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_tracker(tracker)
+    , m_exportView(exportView)
+{
+    setObjectName(QStringLiteral("alignmentWindow"));
+    setMinimumSize(800, 520);
+    resize(1000, 680);
+
+    m_verdict = ValueLabel(this, Qt::AlignCenter);
+    m_verdict->setAutoFillBackground(true);
+    m_verdict->setWordWrap(true);
+    m_current = ValueLabel(this, Qt::AlignRight | Qt::AlignVCenter);
+    m_unit = ValueLabel(this, Qt::AlignLeft | Qt::AlignBottom);
+    m_distance = ValueLabel(this, Qt::AlignLeft | Qt::AlignTop);
+    m_best = ValueLabel(this, Qt::AlignLeft | Qt::AlignVCenter);
+    m_age = ValueLabel(this, Qt::AlignRight | Qt::AlignVCenter);
+    m_graphCaption = ValueLabel(this, Qt::AlignLeft | Qt::AlignVCenter);
+    m_graph = new SnrGraph(m_tracker, this);
+
+    auto* beside = new QVBoxLayout;
+    beside->addWidget(m_unit, 1);
+    beside->addWidget(m_distance, 1);
+    auto* readout = new QHBoxLayout;
+    readout->addWidget(m_current, 5);
+    readout->addLayout(beside, 2);
+    auto* bestRow = new QHBoxLayout;
+    bestRow->addWidget(m_best, 1);
+    bestRow->addWidget(m_age, 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto addButton = [this, buttons](auto slot) {
+        auto* button = new QPushButton(this);
+        button->setFocusPolicy(Qt::NoFocus); // the keys stay with the view's shortcuts
+        connect(button, &QPushButton::clicked, this, slot);
+        buttons->addWidget(button);
+        return button;
+    };
+    m_reset = addButton(&AlignmentWindow::ResetBest);
+    m_marker = addButton(&AlignmentWindow::SetMarker);
+    m_fullScreen = addButton(&AlignmentWindow::ToggleFullScreen);
+    m_speak = addButton(&AlignmentWindow::speakRequested);
+    m_mute = addButton(&AlignmentWindow::speechMuteRequested);
+    m_export = addButton(&AlignmentWindow::ExportLog);
+    buttons->addStretch(1);
+    m_close = addButton(&QWidget::close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_verdict);
+    layout->addLayout(readout);
+    layout->addLayout(bestRow);
+    layout->addWidget(m_graphCaption);
+    layout->addWidget(m_graph, 1);
+    layout->addLayout(buttons);
+
+    m_clock = new QTimer(this);
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, [this] { Refresh(Clock::now()); });
+
+    CreateShortcuts();
+    Relabel();
+    FitFonts();
+}
+
+AlignmentWindow::~AlignmentWindow() = default;
+
+void AlignmentWindow::CreateShortcuts()
+{
+    const std::pair<QKeySequence, void (AlignmentWindow::*)()> keys[] = {
+        { QKeySequence(Qt::Key_R), &AlignmentWindow::ResetBest },
+        { QKeySequence(Qt::Key_M), &AlignmentWindow::SetMarker },
+        { QKeySequence(Qt::Key_F), &AlignmentWindow::ToggleFullScreen },
+        { QKeySequence(Qt::Key_F11), &AlignmentWindow::ToggleFullScreen },
+        { QKeySequence(Qt::Key_Escape), &AlignmentWindow::LeaveFullScreenOrClose },
+        { QKeySequence(Qt::Key_F6), &AlignmentWindow::cycleLanguageRequested },
+        { QKeySequence(Qt::Key_F9), &AlignmentWindow::speakRequested },
+        { QKeySequence(Qt::Key_F10), &AlignmentWindow::speechMuteRequested },
+    };
+    for (const auto& [key, slot] : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    }
+}
+
+void AlignmentWindow::Relabel()
+{
+    SetReceiverName(m_receiver);
+    m_reset->setText(Text(TextAlignmentResetBest));
+    m_marker->setText(Text(TextAlignmentMarker));
+    m_fullScreen->setText(Text(TextAlignmentFullScreen));
+    m_speak->setText(Text(TextSpeak) + QStringLiteral(" (F9)"));
+    m_mute->setText(Text(TextSpeechMute) + QStringLiteral(" (F10)"));
+    m_export->setText(Text(TextAlignmentExport));
+    m_close->setText(Text(TextAlignmentClose));
+    m_graphCaption->setText(Text(TextAlignmentGraph));
+    Refresh(Clock::now());
+}
+
+void AlignmentWindow::SetReceiverName(const QString& name)
+{
+    m_receiver = name;
+    QString title = QStringLiteral("Vantora \u2013 ") + Text(TextAlignmentView);
+    if (!name.isEmpty())
+        title += QStringLiteral(" \u2013 ") + name;
+    setWindowTitle(title);
+}
+
+void AlignmentWindow::Refresh(Clock::time_point now)
+{
+    const VerdictLook look = LookOf(m_tracker);
+    m_verdict->setText(Text(look.Words));
+    QPalette palette = m_verdict->palette();
+    palette.setColor(QPalette::Window, look.Background);
+    palette.setColor(QPalette::WindowText, look.Foreground);
+    m_verdict->setPalette(palette);
+
+    const std::optional<SnrValue> snr = m_tracker.CurrentSnr();
+    m_current->setText(snr ? FormatSnr(*snr) : QStringLiteral("\u2013"));
+    m_unit->setText(snr ? UnitName(snr->Unit) : QString());
+
+    const std::optional<std::int64_t> distance = m_tracker.DistanceFromBest();
+    m_distance->setText(distance ? FormatDistance(*distance, m_tracker.DisplayUnit()) : QString());
+
+    if (const auto& best = m_tracker.BestSnr())
+        m_best->setText(
+            Text(TextAlignmentBest)
+                .arg(FormatSnr(best->Snr) + u' ' + UnitName(best->Snr.Unit), FormatAgo(now - best->Time)));
+    else
+        m_best->setText(Text(TextAlignmentBestNone));
+
+    const auto age = m_tracker.Age(now);
+    if (age && *age > std::chrono::seconds(1))
+        m_age->setText(
+            Text(TextValueAge).arg(std::chrono::duration_cast<std::chrono::seconds>(*age).count()));
+    else
+        m_age->clear();
+
+    m_graph->ShowUntil(now);
+}
+
+void AlignmentWindow::ResetBest()
+{
+    m_tracker.ResetBest();
+    Refresh(Clock::now());
+}
+
+void AlignmentWindow::SetMarker()
+{
+    m_tracker.SetMarker();
+    Refresh(Clock::now());
+}
+
+void AlignmentWindow::ToggleFullScreen()
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
+}
+
+void AlignmentWindow::LeaveFullScreenOrClose()
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        close();
+}
+
+void AlignmentWindow::ExportLog()
+{
+    ExportMeasurementLog(m_tracker.Log(), m_exportView, QDateTime::currentMSecsSinceEpoch());
+}
+
+void AlignmentWindow::FitFonts()
+{
+    // The digits' own height, not the font's line height, is what has to
+    // reach its share of the window.
+    QFont digits = font();
+    digits.setBold(true);
+    digits.setPixelSize(100);
+    const double digitRatio = QFontMetricsF(digits).tightBoundingRect(QStringLiteral("0")).height() / 100.0;
+    const int h = height();
+    int size = int(std::ceil(h * DigitShare / std::max(0.3, digitRatio)));
+    // Only a window far taller than wide makes them smaller: a value cut off
+    // would be worse.
+    const double valueWidth = QFontMetricsF(digits).horizontalAdvance(QStringLiteral("88.8")) / 100.0;
+    size = std::min(size, int(width() * 0.68 / valueWidth));
+    digits.setPixelSize(size);
+    m_current->setFont(digits);
+    QFont medium = digits;
+    medium.setPixelSize(std::max(16, size / 2));
+    m_distance->setFont(medium);
+    medium.setPixelSize(std::max(14, size / 3));
+    m_unit->setFont(medium);
+    QFont line = font();
+    line.setBold(true);
+    line.setPixelSize(std::max(16, h / 18));
+    m_verdict->setFont(line);
+    line.setBold(false);
+    line.setPixelSize(std::max(14, h / 24));
+    m_best->setFont(line);
+    m_age->setFont(line);
+}
+
+void AlignmentWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitFonts();
+}
+
+void AlignmentWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    Refresh(Clock::now());
+    m_clock->start();
+}
+
+void AlignmentWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_clock->stop();
+}
+
+} // namespace vantora

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "measure/alignmenttracker.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace vantora {
+
+class SnrGraph;
+class UserView;
+
+// The alignment view, read from a few metres away: the current SNR in very
+// large digits with the distance from the best beside it and the best below,
+// the verdict in words and colour, the graph of the last two minutes and the
+// reading's age once it is older than a second. Shows what the application's
+// tracker holds; it measures nothing itself.
+//
+// Keys: R resets the best, M sets a marker, F or F11 toggles full screen,
+// Escape leaves full screen and otherwise closes the view; F6, F9 and F10 are
+// handed on like the main window's keys.
+class AlignmentWindow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AlignmentWindow)
+
+public:
+    // `exportView` asks where to save the log and reports the outcome.
+    AlignmentWindow(AlignmentTracker& tracker, UserView& exportView, QWidget* parent = nullptr);
+    ~AlignmentWindow() override;
+
+    // Shows the tracker as it is at `now`.
+    void Refresh(AlignmentTracker::Clock::time_point now);
+    void Relabel();
+    // The receiver being measured, named in the title.
+    void SetReceiverName(const QString& name);
+
+    QLabel* CurrentValue() const { return m_current; }
+    QLabel* CurrentUnit() const { return m_unit; }
+    QLabel* Distance() const { return m_distance; }
+    QLabel* BestValue() const { return m_best; }
+    QLabel* VerdictText() const { return m_verdict; }
+    QLabel* AgeText() const { return m_age; }
+    SnrGraph* Graph() const { return m_graph; }
+
+    void ResetBest();
+    void SetMarker();
+    void ToggleFullScreen();
+    void ExportLog();
+
+signals:
+    void cycleLanguageRequested();
+    void speakRequested();
+    void speechMuteRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void CreateShortcuts();
+    void LeaveFullScreenOrClose();
+    void FitFonts();
+
+    AlignmentTracker& m_tracker;
+    UserView& m_exportView;
+    QString m_receiver;
+    QLabel* m_verdict = nullptr;
+    QLabel* m_current = nullptr;
+    QLabel* m_unit = nullptr;
+    QLabel* m_distance = nullptr;
+    QLabel* m_best = nullptr;
+    QLabel* m_age = nullptr;
+    QLabel* m_graphCaption = nullptr;
+    SnrGraph* m_graph = nullptr;
+    QPushButton* m_reset = nullptr;
+    QPushButton* m_marker = nullptr;
+    QPushButton* m_fullScreen = nullptr;
+    QPushButton* m_speak = nullptr;
+    QPushButton* m_mute = nullptr;
+    QPushButton* m_export = nullptr;
+    QPushButton* m_close = nullptr;
+    // Ages and the graph's time axis move on also while no reading comes.
+    QTimer* m_clock = nullptr;
+};
+
+} // namespace vantora
