@@ -1,8 +1,10 @@
 // Renders each window offscreen into PNG files for the documentation:
 //   vantora_screenshots <output folder> [language]
 #include "i18n/texts.h"
+#include "measure/alignmenttracker.h"
 #include "resources/icons.h"
 #include "ui/aboutwindow.h"
+#include "ui/alignmentwindow.h"
 #include "ui/channeltreemodel.h"
 #include "ui/controls.h"
 #include "ui/devicelistwindow.h"
@@ -19,6 +21,7 @@
 #include <QProgressBar>
 #include <QTreeView>
 
+#include <cmath>
 #include <cstdio>
 
 using namespace vantora;
@@ -36,9 +39,10 @@ int main(int argc, char** argv)
     DecodeIcons();
     QApplication::setFont(ControlFont());
 
+    AlignmentTracker tracker;
     MainWindow main;
     DeviceListWindow devices(&main);
-    WindowManager windows(main, devices);
+    WindowManager windows(main, devices, &tracker);
     DeviceList list { { QStringLiteral("192.0.2.10"), QStringLiteral("Living room"), QString(),
                           QStringLiteral("root"), QStringLiteral("8001"), QStringLiteral("80"), 0 },
         { QStringLiteral("192.0.2.11"), QStringLiteral("Roof"), QString(), QString(), QStringLiteral("8001"),
@@ -73,5 +77,34 @@ int main(int argc, char** argv)
     commands->popup(main.mapToGlobal(QPoint(0, 0)));
     QApplication::processEvents();
     ok = commands->grab().save(out.filePath(QStringLiteral("commands-menu.png"))) && ok;
+    commands->hide();
+
+    // The alignment view after two and a half minutes of turning the dish:
+    // through the peak and a little past it, with two markers set on the way.
+    using namespace std::chrono_literals;
+    const auto start = AlignmentTracker::Clock::now() - 150s;
+    for (int i = 0; i < 450; ++i) {
+        const double angle = i < 300 ? 1.6 - i * 0.0057 : -0.11 + (i - 300) * 0.0022;
+        const double quality = std::exp(-angle * angle);
+        const double db = 3.5 + 9.0 * quality + 0.04 * std::sin(i * 1.7);
+        SignalReading reading = ParseSignalAnswer(
+            QStringLiteral("<e2frontendstatus><e2snrdb>%1 dB</e2snrdb><e2snr>%2 %</e2snr><e2ber>%3</e2ber>"
+                           "<e2acg>%4 %</e2acg></e2frontendstatus>")
+                .arg(db, 0, 'f', 2)
+                .arg(int(28 + 47 * quality))
+                .arg(quality > 0.6 ? 0 : int((0.6 - quality) * 5000))
+                .arg(int(55 + 35 * quality)));
+        reading.Time = start + i * 333ms;
+        tracker.Update(reading, 0);
+        if (i == 180 || i == 330)
+            tracker.SetMarker();
+    }
+    windows.FollowReceiverChoice(1);
+    windows.OpenAlignmentWindow();
+    AlignmentWindow* alignment = windows.Alignment();
+    alignment->resize(1000, 680);
+    QApplication::processEvents();
+    alignment->Refresh(start + 449 * 333ms + 200ms);
+    ok = alignment->grab().save(out.filePath(QStringLiteral("alignment-view.png"))) && ok;
     return ok ? 0 : 1;
 }
