@@ -46,12 +46,13 @@ void ChannelActions::LoadBouquetList(const RequestContext& context, bool reportC
 void ChannelActions::LoadBouquetList(const RequestContext& context, const QString& path, bool reportCount)
 {
     ClearBouquetList();
-    const std::optional<QByteArray> body = ReceiverGetBytes(context, path);
-    // A failed request has put "Error: " and its number into the status bar;
-    // a count of 0 over it would read as a receiver without channels.
-    const bool requestFailed = !body;
+    const ReceiverReply reply = RequestReceiver(context, path);
+    // A failed request stops measuring and puts "Error: " and its number into
+    // the status bar; a count of 0 over it would read as a receiver without
+    // channels. A partial body is never read.
+    const bool requestFailed = !ReportFailedReply(context, reply);
 
-    BouquetParse parsed = ParseBouquetList(body ? QByteArrayView(*body) : QByteArrayView());
+    BouquetParse parsed = ParseBouquetList(requestFailed ? QByteArrayView() : QByteArrayView(reply.Body));
     if (parsed.Error != 0) {
         if (context.View)
             context.View->SetStatusText(
@@ -94,7 +95,7 @@ void ChannelActions::ZapOrStream(const QModelIndex& index)
         if (context.View)
             context.View->SetStatusText(Text(TextCurrentChannel) + entry.Name);
         // The receiver's answer tells nothing the measurement would not show.
-        ReceiverGet(context, ZapPath(entry.Reference), RequestMode::Answer);
+        ReportFailedReply(context, RequestReceiver(context, ZapPath(entry.Reference)));
     }
 
     if (!streaming)

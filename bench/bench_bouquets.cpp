@@ -75,8 +75,9 @@ void FetchAndBareExpat(benchmark::State& state)
     Setup& setup = Shared();
     qsizetype bytes = 0;
     for (auto _ : state) {
-        const std::optional<QByteArray> body = ReceiverGetBytes(setup.context, setup.path);
-        if (!body) {
+        const ReceiverReply reply = RequestReceiver(setup.context, setup.path);
+        const QByteArray* body = &reply.Body;
+        if (!reply.IsOk()) {
             state.SkipWithError("request failed");
             return;
         }

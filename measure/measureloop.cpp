@@ -29,14 +29,8 @@ PassOutcome MeasurePass(const RequestContext& context, SignalView* view)
     const SignalReading reading = ReadSignalReply(reply, std::chrono::steady_clock::now());
     switch (reading.Form) {
     case AnswerForm::Failed:
-        // No further request to a receiver that has just failed. A cancelled
-        // request belongs to a loop that is ending: it stops nothing and
-        // nobody is told.
-        if (reply.Kind != ReplyKind::Cancelled) {
-            StopMeasuring(context.View);
-            if (const QString text = ReplyStatusText(reply); !text.isEmpty() && context.View)
-                context.View->SetStatusText(text);
-        }
+        // No further request to a receiver that has just failed.
+        ReportFailedReply(context, reply);
         return PassOutcome::Failed;
     case AnswerForm::EmptyBody:
         return PassOutcome::EmptyAnswer;

@@ -8,6 +8,8 @@
 #include "receiver/receiverurl.h"
 #include "receiver/textextract.h"
 
+#include <optional>
+
 namespace vantora {
 
 namespace {
@@ -51,20 +53,18 @@ QString Sent(const QString& what)
     return Text(TextSendCommand) + Separator + what;
 }
 
-// One command request; false when it failed. A failure is left in the status
-// bar instead of a success text: the error number ReceiverGet wrote, or the
-// refusal, which it leaves unsaid.
-bool Request(const RequestContext& context, const QString& path)
+// One command request; nullopt when it failed. A failure is left in the
+// status bar instead of a success text: its error number, or the refusal.
+std::optional<ReceiverReply> Request(const RequestContext& context, const QString& path)
 {
-    ReceiverGet(context, path, RequestMode::Answer);
-    const QString& answer = LastAnswer();
-    if (!IsNumeric(answer))
-        return true;
-    if (answer == QLatin1StringView("401"))
+    ReceiverReply reply = RequestReceiver(context, path);
+    if (ReportFailedReply(context, reply))
+        return reply;
+    if (reply.RefusalStatus == 401)
         ShowStatus(context, Text(TextError401));
-    else if (answer == QLatin1StringView("403"))
+    else if (reply.RefusalStatus == 403)
         ShowStatus(context, Text(TextError403));
-    return false;
+    return std::nullopt;
 }
 
 void ToggleMute(const RequestContext& context)
@@ -73,9 +73,10 @@ void ToggleMute(const RequestContext& context)
         return;
     const QString mute = Sent(Text(TextVolumeMute));
     ShowStatus(context, mute);
-    if (!Request(context, QStringLiteral("web/vol?set=state")))
+    const std::optional<ReceiverReply> state = Request(context, QStringLiteral("web/vol?set=state"));
+    if (!state)
         return;
-    const QString muted = ExtractTag(LastAnswer(), QStringLiteral("<e2ismuted>"));
+    const QString muted = ExtractTag(state->Text(), QStringLiteral("<e2ismuted>"));
     const bool off = muted.toLower() == QLatin1StringView("false");
     ShowStatus(context, mute + u' ' + Text(off ? TextDisabled : TextEnabled));
 }
@@ -122,8 +123,8 @@ void SendBoxCommand(const RequestContext& context, BoxCommand code, int value)
     }
     case BoxCommand::Boxinfo:
         ShowStatus(context, name + Separator + Text(TextBoxinfo));
-        if (Request(context, QStringLiteral("web/about")))
-            ShowBoxInfo(context, LastAnswer());
+        if (const std::optional<ReceiverReply> about = Request(context, QStringLiteral("web/about")))
+            ShowBoxInfo(context, about->Text());
         break;
     default:
         break;

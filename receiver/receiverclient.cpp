@@ -12,40 +12,10 @@ namespace vantora {
 
 namespace {
 
-thread_local QString t_lastAnswer;
-
 void ShowStatus(const RequestContext& context, const QString& text)
 {
     if (context.View)
         context.View->SetStatusText(text);
-}
-
-// Leaves the outcome of a failed reply in LastAnswer(), stops the measuring
-// and says what it can; false then.
-bool CheckReply(const RequestContext& context, const ReceiverReply& reply)
-{
-    switch (reply.Kind) {
-    case ReplyKind::Ok:
-        return true;
-    case ReplyKind::AddressInvalid:
-        t_lastAnswer = AnswerAddressInvalid;
-        break;
-    case ReplyKind::Refused:
-        t_lastAnswer = QString::number(reply.RefusalStatus);
-        break;
-    case ReplyKind::Cancelled:
-    case ReplyKind::HttpError:
-    case ReplyKind::TransportError:
-    case ReplyKind::TooLarge:
-        // HTTP statuses have three digits, libcurl's numbers stay below 100.
-        t_lastAnswer = QString::number(reply.ErrorNumber());
-        break;
-    }
-    if (reply.Kind != ReplyKind::Cancelled)
-        StopMeasuring(context.View);
-    if (const QString text = ReplyStatusText(reply); !text.isEmpty())
-        ShowStatus(context, text);
-    return false;
 }
 
 } // namespace
@@ -74,16 +44,6 @@ QByteArray ToEightBit(const QString& text)
 QByteArray ReceiverUserAgent()
 {
     return QByteArray("Vantora/") + AppVersion;
-}
-
-const QString& LastAnswer()
-{
-    return t_lastAnswer;
-}
-
-void SetLastAnswer(const QString& answer)
-{
-    t_lastAnswer = answer;
 }
 
 ReceiverReply RequestReceiver(const RequestContext& context, const QString& path)
@@ -139,23 +99,15 @@ QString ReplyStatusText(const ReceiverReply& reply)
     return QStringLiteral("Error: ") + QString::number(reply.ErrorNumber());
 }
 
-QString ReceiverGet(const RequestContext& context, const QString& path, RequestMode mode)
+bool ReportFailedReply(const RequestContext& context, const ReceiverReply& reply)
 {
-    const ReceiverReply reply = RequestReceiver(context, path);
-    const bool succeeded = CheckReply(context, reply);
-    if (mode == RequestMode::Body)
-        return reply.Text();
-    if (succeeded)
-        t_lastAnswer = reply.Text();
-    return QString();
-}
-
-std::optional<QByteArray> ReceiverGetBytes(const RequestContext& context, const QString& path)
-{
-    ReceiverReply reply = RequestReceiver(context, path);
-    if (!CheckReply(context, reply))
-        return std::nullopt;
-    return std::move(reply.Body);
+    if (reply.IsOk())
+        return true;
+    if (reply.Kind != ReplyKind::Cancelled)
+        StopMeasuring(context.View);
+    if (const QString text = ReplyStatusText(reply); !text.isEmpty())
+        ShowStatus(context, text);
+    return false;
 }
 
 } // namespace vantora

@@ -43,23 +43,23 @@ QString StandbyValue(const QString& answer)
 
 QString CurrentChannel(const RequestContext& context)
 {
-    ReceiverGet(context, QStringLiteral("web/subservices"), RequestMode::Answer);
-    // The request left "Address is not valid !" in the status bar; an empty
-    // channel name must not cover it.
-    if (context.Profile && BaseUrl(*context.Profile).isEmpty())
+    const ReceiverReply reply = RequestReceiver(context, QStringLiteral("web/subservices"));
+    ReportFailedReply(context, reply);
+    // "Address is not valid !" stays in the status bar; an empty channel name
+    // must not cover it.
+    if (reply.Kind == ReplyKind::AddressInvalid)
         return QString();
-    const QString name = ExtractTag(LastAnswer(), QStringLiteral("<e2servicename>"));
-    const QString reference = ExtractTag(LastAnswer(), QStringLiteral("<e2servicereference>"));
-    if (reference.contains(PlaybackMarker))
-        return QStringLiteral("Playmode");
-    ShowStatus(context, Text(TextCurrentChannel) + name);
-    return name;
+    const ProbeOutcome outcome = DecideProbe(reply, std::nullopt, false);
+    if (outcome.Playback)
+        return outcome.ChannelName;
+    ShowStatus(context, Text(TextCurrentChannel) + outcome.ChannelName);
+    return outcome.ChannelName;
 }
 
 QString StandbyState(const RequestContext& context)
 {
-    ReceiverGet(context, QStringLiteral("web/powerstate"), RequestMode::Answer);
-    return StandbyValue(LastAnswer());
+    const ReceiverReply reply = RequestReceiver(context, QStringLiteral("web/powerstate"));
+    return ReportFailedReply(context, reply) ? StandbyValue(reply.Text()) : QString();
 }
 
 ProbeOutcome DecideProbe(

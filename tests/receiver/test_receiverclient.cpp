@@ -34,10 +34,16 @@ Fault MakeFault(FaultMode mode)
     return fault;
 }
 
+// What a caller that lets failures stop measuring makes of a request: the
+// answer, or the failure's number (the refusal's status, libcurl's number or
+// the HTTP status).
 QString Answer(const RequestContext& context, const QString& path)
 {
-    ReceiverGet(context, path, RequestMode::Answer);
-    return LastAnswer();
+    const ReceiverReply reply = RequestReceiver(context, path);
+    ReportFailedReply(context, reply);
+    if (reply.IsOk())
+        return reply.Text();
+    return QString::number(reply.Kind == ReplyKind::Refused ? reply.RefusalStatus : reply.ErrorNumber());
 }
 
 // Sets proxy variables for as long as it lives, each to a proxy nothing
@@ -105,7 +111,7 @@ private slots:
     void successLeavesMeasuringAndStatusAlone();
     void failures_data();
     void failures();
-    void timeoutKeepsPartialBodyInBodyMode();
+    void timeoutKeepsPartialBody();
     void selfSignedHttpsIsAccepted();
     void plainHttpToHttpsPort();
     void unreachableAddresses_data();
@@ -115,7 +121,7 @@ private slots:
     void noReceiverSelectedSendsNothing();
     void refusalsNeedAFailedStatus_data();
     void refusalsNeedAFailedStatus();
-    void refusalIsReportedInBothModes();
+    void refusalIsLeftToTheCaller();
     void failedAnswersShowTheirStatus_data();
     void failedAnswersShowTheirStatus();
     void bodiesAreDecodedAsUtf8_data();
@@ -134,7 +140,7 @@ private slots:
     void environmentProxiesAreIgnored();
     void ipv6Receiver();
     void cancelledRequestEndsAtOnce();
-    void eachThreadReadsItsOwnAnswer();
+    void concurrentRequestsGetTheirOwnReplies();
 
 private:
     std::unique_ptr<FakeView> m_view;
@@ -148,7 +154,6 @@ void TestReceiverClient::initTestCase()
 void TestReceiverClient::init()
 {
     Shared().MeasureStop.store(0);
-    SetLastAnswer(QString());
     // Receivers of earlier tests may have had the same port.
     ForgetAuthMethods();
     m_view = std::make_unique<FakeView>();
@@ -383,8 +388,7 @@ void TestReceiverClient::answersAreDecodedOnce()
     const RequestContext context = sim.Context(m_view.get());
 
     QCOMPARE(CurrentChannel(context), shown);
-    ReceiverGet(context, QStringLiteral("web/about"), RequestMode::Answer);
-    const QString info = BoxInfoText(LastAnswer());
+    const QString info = BoxInfoText(Answer(context, QStringLiteral("web/about")));
     QVERIFY2(info.contains("Service Name:  \t" + shown + "\n"), qPrintable(info));
     QCOMPARE(Shared().MeasureStop.load(), 0);
 }
@@ -409,8 +413,7 @@ void TestReceiverClient::successLeavesMeasuringAndStatusAlone()
 {
     SimReceiver sim;
     QVERIFY(sim.IsRunning());
-    Answer(sim.Context(m_view.get()), "web/signal");
-    QVERIFY(LastAnswer().contains("<e2snrdb>"));
+    QVERIFY(Answer(sim.Context(m_view.get()), "web/signal").contains("<e2snrdb>"));
     QCOMPARE(Shared().MeasureStop.load(), 0);
     QVERIFY(m_view->StatusTexts().isEmpty());
     QCOMPARE(m_view->ConnectCaptions(), 0);
@@ -437,27 +440,23 @@ void TestReceiverClient::failures()
     sim->SetFault(MakeFault(fault));
     const RequestContext context = sim.Context(m_view.get());
 
-    for (const RequestMode mode : { RequestMode::Answer, RequestMode::Body }) {
-        SetLastAnswer(QStringLiteral("earlier"));
-        Shared().MeasureStop.store(0);
-        ReceiverGet(context, "web/subservices", mode);
-        QCOMPARE(LastAnswer(), expected);
-        QCOMPARE(m_view->LastStatus(), "Error: " + expected);
-        QCOMPARE(Shared().MeasureStop.load(), 1);
-    }
-    QCOMPARE(m_view->ConnectCaptions(), 2);
+    QCOMPARE(Answer(context, "web/subservices"), expected);
+    QCOMPARE(m_view->LastStatus(), "Error: " + expected);
+    QCOMPARE(Shared().MeasureStop.load(), 1);
+    QCOMPARE(m_view->ConnectCaptions(), 1);
 }
 
-void TestReceiverClient::timeoutKeepsPartialBodyInBodyMode()
+void TestReceiverClient::timeoutKeepsPartialBody()
 {
     SimReceiver sim;
     QVERIFY(sim.IsRunning());
     sim->SetFault(MakeFault(FaultMode::Stall));
     const RequestContext context = sim.Context(m_view.get());
 
-    const QString body = ReceiverGet(context, "web/subservices", RequestMode::Body);
-    QCOMPARE(LastAnswer(), QStringLiteral("28"));
-    QCOMPARE(m_view->LastStatus(), QStringLiteral("Error: 28"));
+    const ReceiverReply reply = RequestReceiver(context, "web/subservices");
+    QCOMPARE(reply.Kind, ReplyKind::TransportError);
+    QCOMPARE(reply.ErrorNumber(), 28);
+    const QString body = reply.Text();
     QVERIFY2(body.startsWith("<?xml") && !body.contains("</e2servicelist>"), qPrintable(body));
 }
 
@@ -470,8 +469,8 @@ void TestReceiverClient::selfSignedHttpsIsAccepted()
     const RequestContext context = sim.Context(m_view.get());
     QVERIFY(BaseUrl(*context.Profile).startsWith("https://127.0.0.1:"));
 
-    Answer(context, "web/powerstate");
-    QVERIFY2(LastAnswer().contains("<e2instandby>"), qPrintable(LastAnswer()));
+    const QString answer = Answer(context, "web/powerstate");
+    QVERIFY2(answer.contains("<e2instandby>"), qPrintable(answer));
     QVERIFY(sim->ReceiverRequests().at(0).Https);
     QVERIFY(m_view->StatusTexts().isEmpty());
 }
@@ -553,14 +552,12 @@ void TestReceiverClient::invalidStoredAddressesAreNeverContacted()
                                                             : port;
     const QStringList said { Text(TextAddressInvalid) };
 
-    QCOMPARE(Answer(context, "web/signal"), AnswerAddressInvalid);
+    const ReceiverReply reply = RequestReceiver(context, "web/getallservices");
+    QCOMPARE(reply.Kind, ReplyKind::AddressInvalid);
+    QVERIFY(reply.Body.isEmpty());
+    QVERIFY(!ReportFailedReply(context, reply));
     QCOMPARE(m_view->StatusTexts(), said);
     QCOMPARE(Shared().MeasureStop.load(), 1);
-    SetLastAnswer(QString());
-    QCOMPARE(ReceiverGet(context, "web/signal", RequestMode::Body), QString());
-    QCOMPARE(LastAnswer(), AnswerAddressInvalid);
-    QVERIFY(!ReceiverGetBytes(context, "web/getallservices"));
-    QCOMPARE(m_view->StatusTexts(), said + said + said);
     QVERIFY(sim.RequestedTargets().isEmpty());
 }
 
@@ -568,8 +565,7 @@ void TestReceiverClient::noReceiverSelectedSendsNothing()
 {
     RequestContext context;
     context.View = m_view.get();
-    QCOMPARE(ReceiverGet(context, "web/signal", RequestMode::Body), QString());
-    QCOMPARE(LastAnswer(), QStringLiteral("3"));
+    QCOMPARE(Answer(context, "web/signal"), QStringLiteral("3"));
     QCOMPARE(m_view->LastStatus(), QStringLiteral("Error: 3"));
     QCOMPARE(Shared().MeasureStop.load(), 1);
 }
@@ -591,24 +587,22 @@ void TestReceiverClient::refusalsNeedAFailedStatus()
     SimReceiver sim;
     QVERIFY(sim.IsRunning());
     sim->SetCurrentService("1:0:1:1B5B:40F:1:C00000:0:0:0:", serviceName.toStdString());
-    Answer(sim.Context(m_view.get()), "web/subservices");
-    QVERIFY2(LastAnswer().contains(serviceName), qPrintable(LastAnswer()));
+    const QString answer = Answer(sim.Context(m_view.get()), "web/subservices");
+    QVERIFY2(answer.contains(serviceName), qPrintable(answer));
     QCOMPARE(Shared().MeasureStop.load() == 1, stopsMeasuring);
 }
 
-void TestReceiverClient::refusalIsReportedInBothModes()
+void TestReceiverClient::refusalIsLeftToTheCaller()
 {
     SimReceiver sim;
     QVERIFY(sim.IsRunning());
     sim->SetAuth(AuthMode::Forbidden);
     const RequestContext context = sim.Context(m_view.get());
 
-    const QString body = ReceiverGet(context, "web/getallservices", RequestMode::Body);
-    QVERIFY(body.contains("403 Forbidden"));
-    QCOMPARE(LastAnswer(), QStringLiteral("403"));
-    QCOMPARE(Shared().MeasureStop.load(), 1);
+    const ReceiverReply reply = RequestReceiver(context, "web/getallservices");
+    QVERIFY(reply.Text().contains("403 Forbidden"));
+    QCOMPARE(reply.RefusalStatus, 403);
 
-    Shared().MeasureStop.store(0);
     QCOMPARE(Answer(context, "web/getallservices"), QStringLiteral("403"));
     QCOMPARE(Shared().MeasureStop.load(), 1);
     // The caller says why; the request itself does not.
@@ -641,15 +635,10 @@ void TestReceiverClient::failedAnswersShowTheirStatus()
     const RequestContext context = sim.Context(m_view.get());
     const QString number = QString::number(status);
 
-    for (const RequestMode mode : { RequestMode::Answer, RequestMode::Body }) {
-        SetLastAnswer(QStringLiteral("earlier"));
-        Shared().MeasureStop.store(0);
-        ReceiverGet(context, path, mode);
-        QCOMPARE(LastAnswer(), number);
-        QCOMPARE(m_view->LastStatus(), "Error: " + number);
-        QCOMPARE(Shared().MeasureStop.load(), 1);
-    }
-    QCOMPARE(sim.RequestedTargets(), QStringList(2, path));
+    QCOMPARE(Answer(context, path), number);
+    QCOMPARE(m_view->LastStatus(), "Error: " + number);
+    QCOMPARE(Shared().MeasureStop.load(), 1);
+    QCOMPARE(sim.RequestedTargets(), QStringList(1, path));
 }
 
 void TestReceiverClient::bodiesAreDecodedAsUtf8_data()
@@ -676,7 +665,7 @@ void TestReceiverClient::bodiesAreDecodedAsUtf8()
     sim->SetFault(MakeFault(fault));
     const RequestContext context = sim.Context(m_view.get());
 
-    const QString body = ReceiverGet(context, "web/subservices", RequestMode::Body);
+    const QString body = Answer(context, "web/subservices");
     QVERIFY2(body.contains(expected), qPrintable(body));
     if (expected.isEmpty())
         QCOMPARE(body, QString());
@@ -720,18 +709,18 @@ void TestReceiverClient::oversizedAnswerFails()
     sim->SetFault(huge);
     const RequestContext context = sim.Context(m_view.get(), {}, {}, 20);
 
-    const QString body = ReceiverGet(context, path, RequestMode::Body);
-    QCOMPARE(LastAnswer(), QStringLiteral("23"));
-    QCOMPARE(m_view->LastStatus(), QStringLiteral("Error: 23"));
-    QVERIFY(body.size() <= limit);
+    const ReceiverReply reply = RequestReceiver(context, path);
+    QCOMPARE(reply.Kind, ReplyKind::TooLarge);
+    QCOMPARE(ReplyStatusText(reply), QStringLiteral("Error: 23"));
+    QVERIFY(reply.Body.size() <= limit);
 
     // Exactly at the limit is still an answer.
     huge.Mode = FaultMode::Huge;
     huge.HugeBytes = std::size_t(limit);
     sim->SetFault(huge);
-    SetLastAnswer(QString());
-    QCOMPARE(ReceiverGet(context, path, RequestMode::Body).size(), limit);
-    QCOMPARE(LastAnswer(), QString());
+    const ReceiverReply whole = RequestReceiver(context, path);
+    QCOMPARE(whole.Kind, ReplyKind::Ok);
+    QCOMPARE(whole.Body.size(), limit);
 }
 
 void TestReceiverClient::credentialsReachTheReceiver_data()
@@ -771,8 +760,8 @@ void TestReceiverClient::credentialsReachTheReceiver()
     const RequestContext context = sim.Context(m_view.get(), user, pass);
 
     // A query in the path: the digest must hold for it too.
-    Answer(context, "web/powerstate?newstate=4");
-    QVERIFY2(LastAnswer().contains("<e2instandby>"), qPrintable(LastAnswer()));
+    const QString answer = Answer(context, "web/powerstate?newstate=4");
+    QVERIFY2(answer.contains("<e2instandby>"), qPrintable(answer));
     QCOMPARE(Shared().MeasureStop.load(), 0);
 
     const auto requests = sim->ReceiverRequests();
@@ -806,7 +795,7 @@ void TestReceiverClient::passesReuseConnectionAndCredentials()
     // One thread's passes, as the measuring loop makes them.
     std::jthread([&] {
         for (int pass = 0; pass < 5; ++pass)
-            ReceiverGet(context, "web/signal", RequestMode::Answer);
+            Answer(context, "web/signal");
     }).join();
 
     const auto requests = sim->ReceiverRequests();
@@ -838,7 +827,7 @@ void TestReceiverClient::changedAuthenticationCostsOneRetry()
     sim->SetAuth(after, "root", "geheim");
     sim->ClearLog();
 
-    QVERIFY2(Answer(context, "web/signal").contains("<e2snrdb>"), qPrintable(LastAnswer()));
+    QVERIFY(Answer(context, "web/signal").contains("<e2snrdb>"));
     QCOMPARE(Answer(context, "web/powerstate").contains("<e2instandby>"), true);
     QCOMPARE(Shared().MeasureStop.load(), 0);
     QList<int> statuses;
@@ -885,7 +874,7 @@ void TestReceiverClient::environmentProxiesAreIgnored()
     QVERIFY(sim.IsRunning());
     const ProxyEnvironment proxies("http://127.0.0.1:" + QByteArray::number(testing::UnusedLocalPort()));
 
-    QVERIFY2(Answer(sim.Context(m_view.get()), "web/signal").contains("<e2snrdb>"), qPrintable(LastAnswer()));
+    QVERIFY(Answer(sim.Context(m_view.get()), "web/signal").contains("<e2snrdb>"));
     QCOMPARE(sim.RequestedTargets(), QStringList { "web/signal" });
     QVERIFY(m_view->StatusTexts().isEmpty());
 }
@@ -900,7 +889,7 @@ void TestReceiverClient::ipv6Receiver()
     const RequestContext context = sim.Context(m_view.get());
     QCOMPARE(context.Profile->Address, QStringLiteral("::1"));
 
-    QVERIFY2(Answer(context, "web/signal").contains("<e2snrdb>"), qPrintable(LastAnswer()));
+    QVERIFY(Answer(context, "web/signal").contains("<e2snrdb>"));
     const auto requests = sim->ReceiverRequests();
     QCOMPARE(requests.size(), std::size_t(1));
     QCOMPARE(QString::fromStdString(requests[0].Headers.at("Host")), "[::1]:" + QString::number(sim.Port()));
@@ -917,20 +906,19 @@ void TestReceiverClient::cancelledRequestEndsAtOnce()
     context.Cancel = cancel;
 
     QString answer;
-    std::jthread worker([&] {
-        ReceiverGet(context, "web/signal", RequestMode::Answer);
-        answer = LastAnswer();
-    });
+    std::jthread worker([&] { answer = Answer(context, "web/signal"); });
     QTRY_COMPARE(sim->HeldCount(), 1);
     cancel->store(true);
     worker.join();
 
-    // Aborted, not timed out; nobody is told about a cancelled request.
+    // Aborted, not timed out; nobody is told about a cancelled request, and
+    // it stops nothing.
     QCOMPARE(answer, QStringLiteral("42"));
     QVERIFY(m_view->StatusTexts().isEmpty());
+    QCOMPARE(Shared().MeasureStop.load(), 0);
 }
 
-void TestReceiverClient::eachThreadReadsItsOwnAnswer()
+void TestReceiverClient::concurrentRequestsGetTheirOwnReplies()
 {
     SimReceiver sim;
     QVERIFY(sim.IsRunning());
@@ -938,18 +926,11 @@ void TestReceiverClient::eachThreadReadsItsOwnAnswer()
     hold.Count = 2;
     sim->SetFault(hold);
     const RequestContext context = sim.Context(m_view.get());
-    SetLastAnswer(QStringLiteral("main thread"));
 
     QString signalAnswer;
     QString powerAnswer;
-    std::jthread measuring([&] {
-        ReceiverGet(context, "web/signal", RequestMode::Answer);
-        signalAnswer = LastAnswer();
-    });
-    std::jthread user([&] {
-        ReceiverGet(context, "web/powerstate", RequestMode::Answer);
-        powerAnswer = LastAnswer();
-    });
+    std::jthread measuring([&] { signalAnswer = Answer(context, "web/signal"); });
+    std::jthread user([&] { powerAnswer = Answer(context, "web/powerstate"); });
     // Both requests are at the receiver at the same time before either is answered.
     QTRY_COMPARE(sim->HeldCount(), 2);
     sim->ReleaseHeld();
@@ -960,7 +941,6 @@ void TestReceiverClient::eachThreadReadsItsOwnAnswer()
         qPrintable(signalAnswer));
     QVERIFY2(
         powerAnswer.contains("<e2instandby>") && !powerAnswer.contains("<e2snrdb>"), qPrintable(powerAnswer));
-    QCOMPARE(LastAnswer(), QStringLiteral("main thread"));
 }
 
 QTEST_GUILESS_MAIN(TestReceiverClient)

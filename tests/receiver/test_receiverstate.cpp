@@ -317,7 +317,6 @@ void TestReceiverState::evaluateResult()
         break;
     }
     Shared().SnrPercent.store(64);
-    SetLastAnswer(QStringLiteral("7")); // a stale failure must not decide
 
     QCOMPARE(EvaluateResult(context, withStateChecks), result);
     QCOMPARE(m_view->LastStatus(), status);
@@ -375,7 +374,6 @@ void TestReceiverState::currentChannelAfterFailureShowsEmptyName()
 
     QCOMPARE(CurrentChannel(context), QString());
     QCOMPARE(m_view->StatusTexts(), (QStringList { "Error: 7", "Current Channel: " }));
-    QCOMPARE(LastAnswer(), QStringLiteral("7"));
 }
 
 void TestReceiverState::standbyStateIgnoresWhiteSpaceAndCase()

@@ -17,7 +17,7 @@ namespace {
 
 QString Fetch(const RequestContext& context, const QString& path)
 {
-    return ReceiverGet(context, path, RequestMode::Body);
+    return RequestReceiver(context, path).Text();
 }
 
 QString Tag(const QString& page, const QString& name)
