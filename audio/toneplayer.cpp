@@ -3,6 +3,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QEventLoop>
 #include <QMediaDevices>
 #include <QTimer>
 
@@ -15,17 +16,14 @@ namespace {
 
 constexpr int BlockFrames = TonePlayer::SampleRate / 100;
 constexpr int BufferMs = 100;
-constexpr int FeedIntervalMs = 10;
+constexpr int TickMs = 10;
 
 } // namespace
 
-// Lives on the player's thread: owns the sink and writes blocks into it
-// whenever it has room for them.
-class ToneFeeder final : public QObject
+// Lives on the tone thread: owns the sink and writes blocks into it whenever
+// it has room for them.
+class ToneFeeder
 {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ToneFeeder)
-
 public:
     ToneFeeder(const ToneInputSlot& slot, const std::atomic<ToneMode>& mode)
         : m_slot(slot)
@@ -33,6 +31,9 @@ public:
         , m_generator(TonePlayer::SampleRate)
         , m_block(BlockFrames)
     { }
+    ~ToneFeeder() { End(); }
+    ToneFeeder(const ToneFeeder&) = delete;
+    ToneFeeder& operator=(const ToneFeeder&) = delete;
 
     bool Begin(const QAudioDevice& device)
     {
@@ -43,6 +44,7 @@ public:
         if (device.isNull() || !device.isFormatSupported(format)) {
             return false;
         }
+        m_generator = ToneGenerator(TonePlayer::SampleRate);
         m_sink = std::make_unique<QAudioSink>(device, format);
         m_sink->setBufferSize(format.bytesForDuration(BufferMs * 1000));
         m_out = m_sink->start();
@@ -50,80 +52,60 @@ public:
             End();
             return false;
         }
-        connect(m_sink.get(), &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-            if (state == QAudio::StoppedState && m_sink->error() != QAudio::NoError) {
-                // Not while the sink is still inside its own signal.
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        End();
-                        emit Failed();
-                    },
-                    Qt::QueuedConnection);
-            }
-        });
-        m_timer = std::make_unique<QTimer>();
-        m_timer->setTimerType(Qt::PreciseTimer);
-        connect(m_timer.get(), &QTimer::timeout, this, &ToneFeeder::Feed);
-        m_timer->start(FeedIntervalMs);
         Feed();
         return true;
     }
 
     void End()
     {
-        m_timer.reset();
         if (m_sink) {
-            m_sink->disconnect(this);
             m_sink->stop();
         }
         m_out = nullptr;
         m_sink.reset();
     }
 
-signals:
-    void Failed();
-
-private:
-    void Feed()
+    // False when the device has stopped playing by itself.
+    bool Feed()
     {
+        if (!m_sink) {
+            return true;
+        }
+        if (m_sink->state() == QAudio::StoppedState && m_sink->error() != QAudio::NoError) {
+            End();
+            return false;
+        }
         const auto blockBytes = qsizetype(m_block.size() * sizeof(std::int16_t));
-        while (m_out != nullptr && m_sink->bytesFree() >= blockBytes) {
+        while (m_sink->bytesFree() >= blockBytes) {
             m_generator.Render(m_slot.Latest(), m_mode.load(), m_block);
             if (m_out->write(reinterpret_cast<const char*>(m_block.data()), blockBytes) < blockBytes) {
                 break;
             }
         }
+        return true;
     }
 
+private:
     const ToneInputSlot& m_slot;
     const std::atomic<ToneMode>& m_mode;
     ToneGenerator m_generator;
     std::vector<std::int16_t> m_block;
     std::unique_ptr<QAudioSink> m_sink;
-    std::unique_ptr<QTimer> m_timer;
     QIODevice* m_out = nullptr;
 };
 
 TonePlayer::TonePlayer(QObject* parent)
     : QObject(parent)
-    , m_feeder(new ToneFeeder(m_slot, m_mode))
-{
-    m_thread.setObjectName(QStringLiteral("tone"));
-    m_feeder->moveToThread(&m_thread);
-    connect(m_feeder, &ToneFeeder::Failed, this, [this] {
-        m_playing = false;
-        emit Failed();
-    });
-    m_thread.start();
-}
+    , m_thread([this] { Run(); })
+{ }
 
 TonePlayer::~TonePlayer()
 {
-    Stop();
-    m_thread.quit();
-    m_thread.wait();
-    delete m_feeder;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_thread.join();
 }
 
 bool TonePlayer::IsAvailable()
@@ -140,21 +122,79 @@ bool TonePlayer::Start()
     if (device.isNull()) {
         return false;
     }
-    QMetaObject::invokeMethod(
-        m_feeder, [this, &device] { m_playing = m_feeder->Begin(device); }, Qt::BlockingQueuedConnection);
+    m_playing = Request(true, &device);
     return m_playing;
 }
 
 void TonePlayer::Stop()
 {
-    if (!m_playing) {
+    if (m_playing) {
+        Request(false, nullptr);
+        m_playing = false;
+    }
+}
+
+bool TonePlayer::Request(bool play, const QAudioDevice* device)
+{
+    std::unique_lock lock(m_mutex);
+    m_wantPlay = play;
+    m_device = device;
+    const std::uint64_t request = ++m_requested;
+    m_done.wait(lock, [&] { return m_applied >= request; });
+    m_device = nullptr;
+    return m_result;
+}
+
+void TonePlayer::ReportFailure()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_failed) {
+            return;
+        }
+        m_failed = false;
+    }
+    if (m_playing) {
+        m_playing = false;
+        emit Failed();
+    }
+}
+
+void TonePlayer::Run()
+{
+    // An event loop of this thread's own: the sink delivers its state here.
+    ToneFeeder feeder(m_slot, m_mode);
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        Apply(feeder);
+        if (!feeder.Feed()) {
+            const std::lock_guard lock(m_mutex);
+            m_failed = true;
+            // Data-free: what failed is read under the mutex.
+            QMetaObject::invokeMethod(this, "ReportFailure", Qt::QueuedConnection);
+        }
+        const std::lock_guard lock(m_mutex);
+        if (m_quit) {
+            loop.quit();
+        }
+    });
+    tick.start(TickMs);
+    loop.exec();
+    feeder.End();
+}
+
+void TonePlayer::Apply(ToneFeeder& feeder)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_applied == m_requested) {
         return;
     }
-    QMetaObject::invokeMethod(
-        m_feeder, [this] { m_feeder->End(); }, Qt::BlockingQueuedConnection);
-    m_playing = false;
+    feeder.End();
+    m_result = m_wantPlay && feeder.Begin(*m_device);
+    m_applied = m_requested;
+    m_done.notify_all();
 }
 
 } // namespace vantora
-
-#include "toneplayer.moc"

@@ -3,9 +3,14 @@
 #include "measure/tonegenerator.h"
 
 #include <QObject>
-#include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class QAudioDevice;
 
 namespace vantora {
 
@@ -13,7 +18,8 @@ class ToneFeeder;
 
 // Plays the tone on the default audio output. The sound is made on a thread
 // of its own, so a busy UI thread does not starve the device; that thread
-// reads the newest input for every 10 ms block.
+// reads the newest input for every 10 ms block. Start and Stop hand their
+// wish to that thread under a mutex and wait until it has been carried out.
 class TonePlayer final : public QObject
 {
     Q_OBJECT
@@ -42,12 +48,31 @@ signals:
     // The device stopped playing on its own (unplugged, server gone).
     void Failed();
 
+private slots:
+    void ReportFailure();
+
 private:
+    void Run();
+    // On the tone thread: carries out a pending Start or Stop.
+    void Apply(ToneFeeder& feeder);
+    bool Request(bool play, const QAudioDevice* device);
+
     ToneInputSlot m_slot;
     std::atomic<ToneMode> m_mode = ToneMode::HotterColder;
-    QThread m_thread;
-    ToneFeeder* m_feeder = nullptr;
-    bool m_playing = false;
+    bool m_playing = false; // UI thread only
+
+    // Shared with the tone thread, under m_mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    const QAudioDevice* m_device = nullptr;
+    bool m_wantPlay = false;
+    bool m_quit = false;
+    bool m_result = false;
+    bool m_failed = false;
+    std::uint64_t m_requested = 0;
+    std::uint64_t m_applied = 0;
+
+    std::thread m_thread;
 };
 
 } // namespace vantora
