@@ -30,9 +30,13 @@ int RefusalOf(long httpStatus, QByteArrayView body)
 {
     if (httpStatus >= 200 && httpStatus <= 299)
         return 0;
-    if (httpStatus == 401 || ContainsNoCase(body, "401 authentication required"))
+    // The status says it first; only a receiver that answers with another
+    // status is taken at its page's word.
+    if (httpStatus == 401 || httpStatus == 403)
+        return int(httpStatus);
+    if (ContainsNoCase(body, "401 authentication required"))
         return 401;
-    if (httpStatus == 403 || ContainsNoCase(body, "forbidden"))
+    if (ContainsNoCase(body, "forbidden"))
         return 403;
     return 0;
 }

@@ -293,6 +293,8 @@ void TestReceiverClient::replyKinds_data()
         << 0 << 404 << QByteArray("<h1>FORBIDDEN</h1>") << ReplyKind::Refused << 403;
     QTest::newRow("401 page with forbidden in it")
         << 0 << 401 << QByteArray("forbidden") << ReplyKind::Refused << 401;
+    QTest::newRow("403 page quoting the 401 phrase")
+        << 0 << 403 << QByteArray("401 Authentication Required") << ReplyKind::Refused << 403;
     QTest::newRow("server error") << 0 << 500 << QByteArray("oops") << ReplyKind::HttpError << 0;
     QTest::newRow("redirect") << 0 << 302 << QByteArray("moved") << ReplyKind::HttpError << 0;
     QTest::newRow("time-out") << 28 << 0 << QByteArray() << ReplyKind::TransportError << 0;
