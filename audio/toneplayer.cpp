@@ -65,6 +65,8 @@ public:
         m_sink.reset();
     }
 
+    bool IsPlaying() const { return m_sink != nullptr; }
+
     // False when the device has stopped playing by itself.
     bool Feed()
     {
@@ -104,6 +106,7 @@ TonePlayer::~TonePlayer()
     {
         const std::lock_guard lock(m_mutex);
         m_quit = true;
+        Wake();
     }
     m_thread.join();
 }
@@ -140,6 +143,7 @@ bool TonePlayer::Request(bool play, const QAudioDevice* device)
     m_wantPlay = play;
     m_device = device;
     const std::uint64_t request = ++m_requested;
+    Wake();
     m_done.wait(lock, [&] { return m_applied >= request; });
     m_device = nullptr;
     return m_result;
@@ -160,6 +164,15 @@ void TonePlayer::ReportFailure()
     }
 }
 
+void TonePlayer::Wake()
+{
+    // Data-free, like every hand-over to the tone thread: the request itself
+    // is read under the mutex.
+    if (m_tick != nullptr) {
+        QMetaObject::invokeMethod(m_tick, "start", Qt::QueuedConnection);
+    }
+}
+
 void TonePlayer::Run()
 {
     // An event loop of this thread's own: the sink delivers its state here.
@@ -167,21 +180,32 @@ void TonePlayer::Run()
     QEventLoop loop;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(TickMs);
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
         Apply(feeder);
         if (!feeder.Feed()) {
             const std::lock_guard lock(m_mutex);
             m_failed = true;
-            // Data-free: what failed is read under the mutex.
             QMetaObject::invokeMethod(this, "ReportFailure", Qt::QueuedConnection);
         }
         const std::lock_guard lock(m_mutex);
         if (m_quit) {
             loop.quit();
+        } else if (!feeder.IsPlaying() && m_applied == m_requested) {
+            // Nothing to feed: sleep until the next request.
+            tick.stop();
         }
     });
-    tick.start(TickMs);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_tick = &tick;
+    }
+    tick.start();
     loop.exec();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_tick = nullptr;
+    }
     feeder.End();
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 class QAudioDevice;
+class QTimer;
 
 namespace vantora {
 
@@ -56,6 +57,8 @@ private:
     // On the tone thread: carries out a pending Start or Stop.
     void Apply(ToneFeeder& feeder);
     bool Request(bool play, const QAudioDevice* device);
+    // Under m_mutex: has the tone thread look at the requests.
+    void Wake();
 
     ToneInputSlot m_slot;
     std::atomic<ToneMode> m_mode = ToneMode::HotterColder;
@@ -71,6 +74,7 @@ private:
     bool m_failed = false;
     std::uint64_t m_requested = 0;
     std::uint64_t m_applied = 0;
+    QTimer* m_tick = nullptr; // the tone thread's, while its loop runs
 
     std::thread m_thread;
 };
