@@ -287,8 +287,13 @@ void AlignmentWindow::FitFonts()
     size = std::min(size, int(width() * 0.68 / valueWidth));
     digits.setPixelSize(size);
     m_current->setFont(digits);
+    // The distance's column takes two sevenths of the width; a fall of more
+    // than ten from the best has to fit it too.
     QFont medium = digits;
-    medium.setPixelSize(std::max(16, size / 2));
+    medium.setPixelSize(100);
+    const double distanceWidth
+        = QFontMetricsF(medium).horizontalAdvance(QStringLiteral("\u221288.8")) / 100.0;
+    medium.setPixelSize(std::max(16, std::min(size / 2, int(width() * 0.26 / distanceWidth))));
     m_distance->setFont(medium);
     medium.setPixelSize(std::max(14, size / 3));
     m_unit->setFont(medium);

@@ -231,9 +231,13 @@ void TestAlignmentWindow::digitsFillAQuarterOfTheHeight()
     QTRY_COMPARE(view->size(), size);
     QVERIFY2(DigitHeight(view->CurrentValue()) * 4 >= size.height(),
         qPrintable(QString::number(DigitHeight(view->CurrentValue()))));
-    // A two-digit value fits its label: nothing is cut off.
+    // A two-digit value and a fall of more than ten fit their labels: nothing
+    // is cut off.
     const QLabel* value = view->CurrentValue();
     QVERIFY(QFontMetrics(value->font()).horizontalAdvance(QStringLiteral("88.8")) <= value->width());
+    const QLabel* distance = view->Distance();
+    QVERIFY(
+        QFontMetrics(distance->font()).horizontalAdvance(QStringLiteral("\u221288.8")) <= distance->width());
 }
 
 void TestAlignmentWindow::keysAndButtons_data()
