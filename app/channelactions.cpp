@@ -1,10 +1,11 @@
 #include "app/channelactions.h"
 
+#include "app/receiverprobe.h"
 #include "core/userview.h"
 #include "i18n/texts.h"
+#include "measure/receiverreport.h"
 #include "platform/platform.h"
 #include "receiver/receiverclient.h"
-#include "receiver/receiverstate.h"
 #include "ui/channeltreemodel.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"

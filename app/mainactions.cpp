@@ -3,13 +3,14 @@
 // and the receiver commands.
 #include "app/application.h"
 
+#include "app/boxcommands.h"
 #include "app/channelactions.h"
+#include "app/receiverprobe.h"
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
 #include "measure/measureloop.h"
+#include "measure/receiverreport.h"
 #include "measure/speechloop.h"
-#include "receiver/boxcommand.h"
-#include "receiver/receiverstate.h"
 #include "ui/channeltreemodel.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"

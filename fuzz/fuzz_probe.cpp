@@ -45,6 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (verdict == ProbeVerdict::Playback && !outcome.Playback)
         std::abort();
-    (void)ProbeStatusText(outcome);
     return 0;
 }

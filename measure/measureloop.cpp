@@ -2,10 +2,10 @@
 
 #include "core/sharedstate.h"
 #include "core/userview.h"
+#include "measure/receiverreport.h"
 #include "measure/signalreading.h"
 #include "measure/signalview.h"
 #include "receiver/receiverclient.h"
-#include "receiver/receiverstate.h"
 #include "receiver/receiverurl.h"
 
 #include <algorithm>

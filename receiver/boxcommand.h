@@ -1,7 +1,5 @@
 #pragma once
 
-#include "receiver/requestcontext.h"
-
 namespace vantora {
 
 // The receiver commands. They are no menu numbers: the main window maps its
@@ -16,13 +14,5 @@ enum class BoxCommand {
     Mute, // toggles, then reads the state back
     Volume, // sets the level given with it
 };
-
-// Sends a power, volume or information command to the receiver and reports it
-// in the status bar: probes the receiver first, asks before a shutdown, reads
-// the mute state back after toggling it and shows the box information. A
-// value outside the list does nothing. `value` is the volume level (Volume
-// only).
-// UI thread only (it may ask a question or show a message box).
-void SendBoxCommand(const RequestContext& context, BoxCommand command, int value);
 
 } // namespace vantora

@@ -1,24 +1,11 @@
 #include "receiver/receiverclient.h"
 
 #include "core/appinfo.h"
-#include "core/sharedstate.h"
-#include "core/userview.h"
-#include "i18n/texts.h"
 #include "receiver/curltransfer.h"
 
 #include <chrono>
 
 namespace vantora {
-
-namespace {
-
-void ShowStatus(const RequestContext& context, const QString& text)
-{
-    if (context.View)
-        context.View->SetStatusText(text);
-}
-
-} // namespace
 
 qsizetype AnswerLimit(const QString& path)
 {
@@ -80,34 +67,6 @@ ReceiverReply RequestReceiver(const RequestContext& context, const QString& path
     reply.Elapsed
         = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     return reply;
-}
-
-QString ReplyStatusText(const ReceiverReply& reply)
-{
-    switch (reply.Kind) {
-    case ReplyKind::Ok:
-    case ReplyKind::Refused:
-    case ReplyKind::Cancelled:
-        return QString();
-    case ReplyKind::AddressInvalid:
-        return Text(TextAddressInvalid);
-    case ReplyKind::HttpError:
-    case ReplyKind::TransportError:
-    case ReplyKind::TooLarge:
-        break;
-    }
-    return QStringLiteral("Error: ") + QString::number(reply.ErrorNumber());
-}
-
-bool ReportFailedReply(const RequestContext& context, const ReceiverReply& reply)
-{
-    if (reply.IsOk())
-        return true;
-    if (reply.Kind != ReplyKind::Cancelled)
-        StopMeasuring(context.View);
-    if (const QString text = ReplyStatusText(reply); !text.isEmpty())
-        ShowStatus(context, text);
-    return false;
 }
 
 } // namespace vantora

@@ -29,18 +29,6 @@ qsizetype AnswerLimit(const QString& path);
 // fails as libcurl's malformed-address error, without any network access.
 ReceiverReply RequestReceiver(const RequestContext& context, const QString& path);
 
-// What the status bar says about a failed reply: "Error: " and its number
-// (ErrorNumber), or "Address is not valid !". Empty for a success, a refusal
-// (its caller knows why it asked and says so) and a cancelled request (nobody
-// waits for it).
-QString ReplyStatusText(const ReceiverReply& reply);
-
-// What a caller does with a reply when a failed request ends measuring:
-// nothing after a success; otherwise stops the measuring (unless the request
-// was cancelled: it belongs to a loop or program that is ending) and shows
-// ReplyStatusText. True for a success.
-bool ReportFailedReply(const RequestContext& context, const ReceiverReply& reply);
-
 // The 8-bit form libcurl gets: each character up to U+00FF as its Latin-1
 // byte, every other character left out.
 QByteArray ToEightBit(const QString& text);

@@ -1,5 +1,6 @@
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
+#include "measure/receiverreport.h"
 #include "receiver/boxinfo.h"
 #include "receiver/curltransfer.h"
 #include "receiver/network.h"

@@ -1,5 +1,7 @@
+#include "app/receiverprobe.h"
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
+#include "measure/receiverreport.h"
 #include "receiver/network.h"
 #include "receiver/receiverclient.h"
 #include "receiver/receiverstate.h"
@@ -88,7 +90,7 @@ private slots:
     void probeAsksPowerStateOnlyWithStateChecks();
     void currentChannelInPlaybackLeavesStatusAlone();
     void currentChannelAfterFailureShowsEmptyName();
-    void standbyStateIgnoresWhiteSpaceAndCase();
+    void probeReadsThePowerState();
 
 private:
     std::unique_ptr<FakeView> m_view;
@@ -376,17 +378,19 @@ void TestReceiverState::currentChannelAfterFailureShowsEmptyName()
     QCOMPARE(m_view->StatusTexts(), (QStringList { "Error: 7", "Current Channel: " }));
 }
 
-void TestReceiverState::standbyStateIgnoresWhiteSpaceAndCase()
+void TestReceiverState::probeReadsThePowerState()
 {
     SimReceiver sim;
     QVERIFY(sim.IsRunning());
     const RequestContext context = sim.Context(m_view.get());
-    QCOMPARE(StandbyState(context), QStringLiteral("false"));
+    QCOMPARE(ProbeReceiver(context, true).Verdict, ProbeVerdict::Reachable);
     sim->SetStandby(true);
-    QCOMPARE(StandbyState(context), QStringLiteral("true"));
+    QCOMPARE(ProbeReceiver(context, true).Verdict, ProbeVerdict::Standby);
+    QCOMPARE(ProbeReceiver(context, false).Verdict, ProbeVerdict::Reachable);
 
     sim->SetAuth(AuthMode::Forbidden);
-    QCOMPARE(StandbyState(context), QString());
+    QCOMPARE(ProbeReceiver(context, true).Verdict, ProbeVerdict::Forbidden);
+    QVERIFY(m_view->StatusTexts().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestReceiverState)

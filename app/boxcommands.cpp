@@ -1,10 +1,11 @@
-#include "receiver/boxcommand.h"
+#include "app/boxcommands.h"
 
+#include "app/receiverprobe.h"
 #include "core/userview.h"
 #include "i18n/texts.h"
+#include "measure/receiverreport.h"
 #include "receiver/boxinfo.h"
 #include "receiver/receiverclient.h"
-#include "receiver/receiverstate.h"
 #include "receiver/receiverurl.h"
 #include "receiver/textextract.h"
 

@@ -1,9 +1,9 @@
+#include "app/boxcommands.h"
+#include "app/receiverprobe.h"
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
-#include "receiver/boxcommand.h"
 #include "receiver/network.h"
 #include "receiver/receiverclient.h"
-#include "receiver/receiverstate.h"
 #include "simfixture.h"
 #include "tests/common/fakeview.h"
 

@@ -1,0 +1,78 @@
+#include "app/receiverprobe.h"
+
+#include "app/boxcommands.h"
+#include "core/sharedstate.h"
+#include "core/userview.h"
+#include "i18n/texts.h"
+
+namespace vantora {
+
+namespace {
+
+void ShowStatus(const RequestContext& context, const QString& text)
+{
+    if (context.View)
+        context.View->SetStatusText(text);
+}
+
+QString WithNumber(const QString& text, const QString& number)
+{
+    return text + QStringLiteral("   (") + number + u')';
+}
+
+} // namespace
+
+QString ProbeStatusText(const ProbeOutcome& outcome)
+{
+    const QString number = QString::number(outcome.Reply.ErrorNumber());
+    switch (outcome.Verdict) {
+    case ProbeVerdict::Reachable:
+        return Text(TextCurrentChannel) + outcome.ChannelName;
+    case ProbeVerdict::Unauthorized:
+        return Text(TextError401);
+    case ProbeVerdict::Forbidden:
+        return Text(TextError403);
+    case ProbeVerdict::Timeout:
+        return WithNumber(Text(TextConnectionTimeout), number);
+    case ProbeVerdict::SslRequired:
+        return WithNumber(Text(TextSslRequired), number);
+    case ProbeVerdict::AddressInvalid:
+        return Text(TextAddressInvalid);
+    case ProbeVerdict::HttpError:
+        return QStringLiteral("Error: ") + number;
+    case ProbeVerdict::OtherError:
+        return WithNumber(QStringLiteral("Error!"), number);
+    case ProbeVerdict::Standby:
+        return Text(TextStandbyPleaseSwitchOn);
+    case ProbeVerdict::Playback:
+        return Text(TextPlaybackMode);
+    }
+    return QString();
+}
+
+ProbeResult EvaluateResult(const RequestContext& context, bool withStateChecks)
+{
+    Shared().SnrPercent.store(0);
+    const ProbeOutcome outcome = ProbeReceiver(context, withStateChecks);
+    // A failed request stops a running measurement, except a cancelled one,
+    // which belongs to a program that is ending.
+    if (!outcome.Reply.IsOk() && outcome.Reply.Kind != ReplyKind::Cancelled)
+        StopMeasuring(context.View);
+    ShowStatus(context, ProbeStatusText(outcome));
+    switch (outcome.Verdict) {
+    case ProbeVerdict::Reachable:
+        return ProbeResult::Go;
+    case ProbeVerdict::Standby:
+        if (context.View
+            && context.View->AskQuestion(Text(TextStandbySwitchOnQuestion), MessageIcon::Information)) {
+            // Measuring starts at once; the receiver wakes up meanwhile.
+            SendBoxCommand(context, BoxCommand::PowerOn, 0);
+            return ProbeResult::Go;
+        }
+        return ProbeResult::Stop;
+    default:
+        return ProbeResult::Stop;
+    }
+}
+
+} // namespace vantora
