@@ -16,6 +16,7 @@ packages=(
   xdg-utils                    # opening web addresses on Linux
   xvfb xauth xdotool imagemagick  # running and looking at the windows without a desktop
   clang libclang-rt-14-dev     # fuzz targets and sanitizer runtimes
+  tzdata                       # the measurement log's test pins a time zone with a clock change
   desktop-file-utils appstream # checking the installed desktop entry and metainfo
   dpkg-dev                     # the Debian package's library dependencies (dpkg-shlibdeps)
   qt6-multimedia-dev           # audio/: the tone played through QAudioSink
