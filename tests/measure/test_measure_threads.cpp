@@ -9,6 +9,7 @@
 #include <QTest>
 #include <mutex>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -17,6 +18,8 @@
 
 using namespace vantora;
 using receiversim::AuthMode;
+
+Q_DECLARE_METATYPE(receiversim::AuthMode)
 using vantora::testing::FakeView;
 using vantora::testing::SimReceiver;
 
@@ -72,6 +75,8 @@ class TestMeasureThreads final : public QObject
 private slots:
     void initTestCase();
     void startStopAndReceiverChangesFromManyThreads();
+    void passesKeepOneConnectionAndAreNotRefused_data();
+    void passesKeepOneConnectionAndAreNotRefused();
 };
 
 void TestMeasureThreads::initTestCase()
@@ -147,6 +152,46 @@ void TestMeasureThreads::startStopAndReceiverChangesFromManyThreads()
             if (!request.Auth.Scheme.empty())
                 QCOMPARE(request.Auth.User, std::string(user));
         }
+    }
+}
+
+void TestMeasureThreads::passesKeepOneConnectionAndAreNotRefused_data()
+{
+    QTest::addColumn<AuthMode>("mode");
+    QTest::newRow("basic") << AuthMode::Basic;
+    QTest::newRow("digest") << AuthMode::Digest;
+}
+
+// A running measurement costs the receiver one connection and, after its
+// first pass, no refused request.
+void TestMeasureThreads::passesKeepOneConnectionAndAreNotRefused()
+{
+    QFETCH(AuthMode, mode);
+
+    ForgetAuthMethods();
+    receiversim::SimOptions options = Guarded("root", "geheim");
+    options.Auth = mode;
+    SimReceiver sim(options);
+    QVERIFY(sim.IsRunning());
+    FakeView view;
+    RecordingSignalView display;
+    // Passes follow each other at once; the loop's own pause only spaces them.
+    MeasureLoop loop(&display, [](std::chrono::milliseconds) { return Shared().MeasureStop.load() != 0; });
+    Shared().MeasureStop.store(0);
+    QVERIFY(loop.Start(sim.Context(&view, QStringLiteral("root"), QStringLiteral("geheim"))));
+    QTRY_VERIFY(display.Shown() >= 8);
+    StopMeasuring(&view);
+    QTRY_COMPARE(Shared().MeasureRunning.load(), 0);
+
+    const auto requests = sim->ReceiverRequests();
+    QVERIFY(requests.size() >= 8);
+    // The first pass may be asked for credentials once; no later one is.
+    const auto firstAnswered = std::find_if(requests.begin(), requests.end(),
+        [](const receiversim::LoggedRequest& r) { return r.Status == 200; });
+    QVERIFY(firstAnswered - requests.begin() <= 1);
+    for (auto request = firstAnswered; request != requests.end(); ++request) {
+        QCOMPARE(request->Status, 200);
+        QCOMPARE(request->Connection, requests.front().Connection);
     }
 }
 
