@@ -232,6 +232,12 @@ void TestReceiverSim::programServesUntilStdinCloses()
             && auth[QStringLiteral("valid")].toBool();
     }
     QVERIFY2(sawCredentials, QJsonDocument(log).toJson().constData());
+    // Every request names its connection, and the program keeps one alive
+    // for all of them.
+    const int connection = log.first()[QStringLiteral("connection")].toInt();
+    QVERIFY(connection > 0);
+    for (const QJsonValue entry : log)
+        QCOMPARE(entry[QStringLiteral("connection")].toInt(), connection);
 
     program.closeWriteChannel();
     QVERIFY(program.waitForFinished(10000));
