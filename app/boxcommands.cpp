@@ -68,6 +68,16 @@ std::optional<ReceiverReply> Request(const RequestContext& context, const QStrin
     return std::nullopt;
 }
 
+// Shows the box information of `answer` in a message box titled after the
+// context's receiver; returns when the box is closed.
+void ShowBoxInfo(const RequestContext& context, const QString& answer)
+{
+    if (!context.View)
+        return;
+    const QString name = context.Profile ? context.Profile->Name : QString();
+    context.View->ShowTitledMessage(BoxInfoTitle(name), BoxInfoText(answer), MessageIcon::Information);
+}
+
 void ToggleMute(const RequestContext& context)
 {
     if (!Request(context, QStringLiteral("web/vol?set=mute")))

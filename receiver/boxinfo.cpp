@@ -1,6 +1,5 @@
 #include "receiver/boxinfo.h"
 
-#include "core/userview.h"
 #include "receiver/textextract.h"
 
 namespace vantora {
@@ -79,14 +78,6 @@ QString BoxInfoText(const QString& answer)
 QString BoxInfoTitle(const QString& name)
 {
     return QStringLiteral("Vantora > Boxinfo: ") + name;
-}
-
-void ShowBoxInfo(const RequestContext& context, const QString& answer)
-{
-    if (!context.View)
-        return;
-    const QString name = context.Profile ? context.Profile->Name : QString();
-    context.View->ShowTitledMessage(BoxInfoTitle(name), BoxInfoText(answer), MessageIcon::Information);
 }
 
 } // namespace vantora

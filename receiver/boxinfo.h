@@ -1,7 +1,5 @@
 #pragma once
 
-#include "receiver/requestcontext.h"
-
 #include <QString>
 
 namespace vantora {
@@ -15,9 +13,5 @@ QString BoxInfoText(const QString& answer);
 
 // The message box title for the receiver called `name`.
 QString BoxInfoTitle(const QString& name);
-
-// Shows the box information of `answer` in a message box titled after the
-// context's receiver. UI thread only; returns when the box is closed.
-void ShowBoxInfo(const RequestContext& context, const QString& answer);
 
 } // namespace vantora
