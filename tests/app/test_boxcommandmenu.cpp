@@ -3,6 +3,7 @@
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
 #include "simfixture.h"
+#include "tests/common/windowdriving.h"
 #include "ui/channeltreemodel.h"
 #include "ui/controls.h"
 #include "ui/mainwindow.h"
@@ -24,19 +25,9 @@
 using namespace vantora;
 using vantora::testing::SimReceiver;
 
-namespace {
+using vantora::testing::OnNextMessageBox;
 
-// Runs `handle` on the next message box that opens, from inside its own loop,
-// unless `owner` is gone by then.
-void OnNextMessageBox(QObject* owner, std::function<void(QMessageBox*)> handle)
-{
-    QTimer::singleShot(0, owner, [owner, handle = std::move(handle)]() mutable {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            handle(box);
-        else
-            OnNextMessageBox(owner, std::move(handle));
-    });
-}
+namespace {
 
 // A bouquet list whose names carry markup, written as receivers write it.
 const char MarkupBouquets[]

@@ -5,6 +5,7 @@
 #include "receiver/curltransfer.h"
 #include "simfixture.h"
 #include "tests/common/fakeview.h"
+#include "tests/common/windowdriving.h"
 #include "ui/channeltreemodel.h"
 #include "ui/controls.h"
 #include "ui/devicelistwindow.h"
@@ -24,6 +25,8 @@
 
 using namespace vantora;
 using namespace vantora::testing;
+
+using vantora::testing::PickReceiver;
 
 namespace {
 
@@ -47,17 +50,6 @@ void Click(QWidget* window, int control)
     QWidget* button = FindControl(window, control);
     QVERIFY(button);
     QTest::mouseClick(button, Qt::LeftButton);
-}
-
-// Picks line `row` of the receiver selector as the user does: in its open list.
-void PickReceiver(QComboBox* selector, int row)
-{
-    selector->showPopup();
-    QAbstractItemView* list = selector->view();
-    QTRY_VERIFY(list->isVisible());
-    list->setCurrentIndex(list->model()->index(row, 0));
-    QTest::keyClick(list, Qt::Key_Return);
-    QTRY_VERIFY(!list->isVisible());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "resources/pngdecoder.h"
 #include "support/openexternal.h"
 #include "tests/common/fakeview.h"
+#include "tests/common/windowdriving.h"
 #include "ui/aboutwindow.h"
 #include "ui/alignmentwindow.h"
 #include "ui/controls.h"
@@ -40,6 +41,9 @@
 
 using namespace vantora;
 using platform::OperatingSystem;
+
+using vantora::testing::OnNextMessageBox;
+using vantora::testing::PickReceiver;
 
 namespace {
 
@@ -83,28 +87,6 @@ void Activate(QWidget* window)
     window->show();
     window->activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), window);
-}
-
-// Picks line `row` of the receiver selector as the user does: in its open list.
-void PickReceiver(QComboBox* selector, int row)
-{
-    selector->showPopup();
-    QAbstractItemView* list = selector->view();
-    QTRY_VERIFY(list->isVisible());
-    list->setCurrentIndex(list->model()->index(row, 0));
-    QTest::keyClick(list, Qt::Key_Return);
-    QTRY_VERIFY(!list->isVisible());
-}
-
-// Runs `handle` on the next message box that opens, from inside its own loop.
-void OnNextMessageBox(QObject* owner, std::function<void(QMessageBox*)> handle)
-{
-    QTimer::singleShot(0, owner, [owner, handle = std::move(handle)]() mutable {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            handle(box);
-        else
-            OnNextMessageBox(owner, std::move(handle));
-    });
 }
 
 } // namespace
