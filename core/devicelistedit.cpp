@@ -13,9 +13,8 @@ constexpr int HighestPort = 65535;
 // The port's plain decimal text, or the text as typed when it is no port at all.
 QString NormalizedPort(const QString& text)
 {
-    bool ok = false;
-    const int port = text.trimmed().toInt(&ok);
-    return ok && port >= 1 && port <= HighestPort ? QString::number(port) : text;
+    const int port = FormPortNumber(text);
+    return port != 0 ? QString::number(port) : text;
 }
 
 bool IsPort(const QString& text)
@@ -31,6 +30,13 @@ bool IsLine(const DeviceList& devices, int line)
 }
 
 } // namespace
+
+int FormPortNumber(const QString& text)
+{
+    bool ok = false;
+    const int port = text.trimmed().toInt(&ok);
+    return ok && port >= 1 && port <= HighestPort ? port : 0;
+}
 
 DeviceProfile NormalizedDeviceForm(DeviceProfile form)
 {

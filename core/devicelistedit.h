@@ -26,6 +26,10 @@ enum class FormProblem {
     NameExists,
 };
 
+// The port a port field's text stands for: its number when the text, without
+// surrounding blanks, reads as a whole number from 1 to 65535; 0 otherwise.
+int FormPortNumber(const QString& text);
+
 // The form as it is stored: name and address without surrounding blanks,
 // ports as the plain decimal text of their number (an unusable port stays as
 // typed so that CheckDeviceForm can refuse it). User and password stay exactly

@@ -1,5 +1,6 @@
 #include "ui/devicelistwindow.h"
 
+#include "core/devicelistedit.h"
 #include "i18n/texts.h"
 #include "ui/controls.h"
 
@@ -25,7 +26,6 @@ namespace {
 
 constexpr int DefaultWebPort = 80;
 constexpr int DefaultStreamPort = 8001;
-constexpr int HighestPort = 65535;
 // A port box takes five digits, so that a mistyped port is seen and refused
 // rather than cut to fit.
 constexpr int HighestTypedPort = 99999;
@@ -81,9 +81,7 @@ protected:
 // text that is no port.
 void SetPortText(QSpinBox* box, const QString& text)
 {
-    bool ok = false;
-    const int port = text.trimmed().toInt(&ok);
-    box->setValue(ok && port >= 1 && port <= HighestPort ? port : 0);
+    box->setValue(FormPortNumber(text));
 }
 
 } // namespace
