@@ -74,11 +74,17 @@ enum Key {
     KeyHttps,
     KeyReconnect,
     KeyPhonePort,
+    KeyTone,
+    KeyToneMode,
+    KeySpeakEvents,
     KeyCount
 };
-constexpr std::array<const char*, KeyCount> KeyNames
-    = { "Language", "Timeout", "SpeakAuto", "SpeakTime", "VLC-Path", "Receiver", "Name", "Address", "User",
-          "Pass", "WebPort", "VlcPort", "HTTPS", "Reconnect", "PhonePort" };
+constexpr std::array<const char*, KeyCount> KeyNames = { "Language", "Timeout", "SpeakAuto", "SpeakTime",
+    "VLC-Path", "Receiver", "Name", "Address", "User", "Pass", "WebPort", "VlcPort", "HTTPS", "Reconnect",
+    "PhonePort", "Tone", "ToneMode", "SpeakEvents" };
+
+// How "ToneMode" names the tone modes in the file.
+constexpr std::array<const char*, 2> ToneModeNames = { "HotterColder", "Pitch" };
 
 using GroupValues = std::array<std::optional<QString>, KeyCount>;
 
@@ -256,6 +262,15 @@ private:
             if (port >= 1 && port <= 65535)
                 o.PhonePort = int(port);
         }
+        if (m_options[KeyTone])
+            o.Tone = LeadingInteger(*m_options[KeyTone]) != 0;
+        // The mode's name in any case; anything else keeps the default.
+        if (m_options[KeyToneMode]
+            && m_options[KeyToneMode]->trimmed().compare(QLatin1String(ToneModeNames[1]), Qt::CaseInsensitive)
+                == 0)
+            o.ToneStyle = ToneMode::Pitch;
+        if (m_options[KeySpeakEvents])
+            o.SpeakEvents = LeadingInteger(*m_options[KeySpeakEvents]) != 0;
     }
 
     enum class GroupKind { Ignored, Main, Profile, Options };
@@ -390,6 +405,9 @@ QByteArray FormatSettings(const AppSettings& settings, const DeviceList& devices
         out += "[Options]\n";
         AppendKey(out, "Reconnect", o.Reconnect ? "1" : "0");
         AppendKey(out, "PhonePort", QByteArray::number(o.PhonePort));
+        AppendKey(out, "Tone", o.Tone ? "1" : "0");
+        AppendKey(out, "ToneMode", ToneModeNames[o.ToneStyle == ToneMode::Pitch ? 1 : 0]);
+        AppendKey(out, "SpeakEvents", o.SpeakEvents ? "1" : "0");
     }
     return out;
 }

@@ -26,8 +26,9 @@ struct SettingsContent
 // value the first one counts. "Receiver" names a group number and comes back
 // as that receiver's place in the list.
 // The "Options" group may stand anywhere; of each of its keys the first line
-// counts, also across several such groups. Reconnect is on for any number but
-// 0; a PhonePort that is no port number reads as the default.
+// counts, also across several such groups. Reconnect, Tone and SpeakEvents are
+// on for any number but 0; a PhonePort that is no port number reads as the
+// default, a ToneMode other than "Pitch" (in any case) as "HotterColder".
 SettingsContent ParseSettings(const QByteArray& bytes);
 
 // The exact bytes the settings file is written with: UTF-8 with the byte-order

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/tonemode.h"
+
 namespace vantora {
 
 // The settings kept in the settings file's "Options" group. A file without
@@ -8,6 +10,9 @@ struct Options
 {
     bool Reconnect = false; // a lost connection to the receiver is made again by itself
     int PhonePort = 8099; // port of the built-in web page for a phone, 1 to 65535
+    bool Tone = false; // the tone that follows the signal (F7)
+    ToneMode ToneStyle = ToneMode::HotterColder; // stored as "ToneMode"
+    bool SpeakEvents = false; // new best, lock lost and lock back are spoken
 
     friend bool operator==(const Options&, const Options&) = default;
 };

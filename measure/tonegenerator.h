@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/tonemode.h"
+
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -12,11 +14,6 @@ enum class ToneVerdict : std::uint8_t {
     NoLock,
     NoService,
     NoAnswer,
-};
-
-enum class ToneMode : std::uint8_t {
-    HotterColder, // beeps: faster and higher the closer to the best so far
-    Pitch, // a continuous tone whose pitch follows the SNR
 };
 
 // The newest reading as the tone needs it. Current and Best are dB when

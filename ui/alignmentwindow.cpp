@@ -173,6 +173,7 @@ void AlignmentWindow::CreateShortcuts()
         { QKeySequence(Qt::Key_F11), &AlignmentWindow::ToggleFullScreen },
         { QKeySequence(Qt::Key_Escape), &AlignmentWindow::LeaveFullScreenOrClose },
         { QKeySequence(Qt::Key_F6), &AlignmentWindow::cycleLanguageRequested },
+        { QKeySequence(Qt::Key_F7), &AlignmentWindow::toneToggleRequested },
         { QKeySequence(Qt::Key_F9), &AlignmentWindow::speakRequested },
         { QKeySequence(Qt::Key_F10), &AlignmentWindow::speechMuteRequested },
     };

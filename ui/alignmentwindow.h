@@ -54,6 +54,7 @@ public:
 signals:
     void cycleLanguageRequested();
     void speakRequested();
+    void toneToggleRequested();
     void speechMuteRequested();
 
 protected:

@@ -8,6 +8,7 @@
 #include "ui/devicelistwindow.h"
 #include "ui/uithreadqueue.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -58,12 +59,17 @@ enum MenuId : int {
     MenuInfo = 102,
     MenuReconnect = 103,
     MenuAlignmentView = 104,
+    MenuTone = 110,
+    MenuToneHotterColder = 111,
+    MenuTonePitch = 112,
+    MenuSpeakEvents = 113,
     KeyBoxinfo = 1004,
     KeyEscape = 1005,
     KeyZap = 1006,
     KeyStreaming = 1007,
     KeySingleTuner = 1008,
     KeyCycleLanguage = 1009,
+    KeyTone = 1010,
 };
 
 // The menu entries and keys that send a receiver command, and the command
@@ -214,6 +220,7 @@ void MainWindow::CreateShortcuts()
         { Qt::Key_F4, KeySingleTuner },
         { Qt::Key_F5, MenuSettings },
         { Qt::Key_F6, KeyCycleLanguage },
+        { Qt::Key_F7, KeyTone },
         { Qt::Key_F8, KeyBoxinfo },
         { Qt::Key_F9, MenuSpeak },
         { Qt::Key_F10, MenuSpeechMute },
@@ -262,6 +269,21 @@ void MainWindow::CreateMenus()
     QMenu* audio = bar->addMenu(Text(TextMenuAudio));
     addItem(audio, MenuSpeak, Text(TextSpeak), 112);
     addItem(audio, MenuSpeechMute, Text(TextSpeechMute), 108);
+    audio->addSeparator();
+    // As with Reconnect, the new entries take over the old ones' states.
+    const Options audioOptions = m_tone ? CurrentOptions() : m_optionGroup;
+    m_tone = addItem(audio, MenuTone, Text(TextTone), 0);
+    QMenu* modes = audio->addMenu(Text(TextToneMode));
+    m_toneModes = new QActionGroup(modes);
+    m_toneModes->setExclusive(true);
+    m_toneModes->addAction(addItem(modes, MenuToneHotterColder, Text(TextToneHotterColder), 0));
+    m_toneModes->addAction(addItem(modes, MenuTonePitch, Text(TextTonePitch), 0));
+    m_speakEvents = addItem(audio, MenuSpeakEvents, Text(TextSpeakEvents), 0);
+    for (QAction* action : { m_tone, m_speakEvents })
+        action->setCheckable(true);
+    for (QAction* action : m_toneModes->actions())
+        action->setCheckable(true);
+    ShowAudioOptions(audioOptions);
 
     QMenu* commands = bar->addMenu(Text(TextMenuCommands));
     QMenu* power = commands->addMenu(IconFor(110), Text(TextMenuPower));
@@ -374,6 +396,15 @@ void MainWindow::HandleMenuEvent(int id)
     case MenuAlignmentView:
         emit alignmentViewRequested();
         break;
+    case KeyTone:
+        m_tone->trigger(); // toggles the check mark, then comes back as MenuTone
+        break;
+    case MenuTone:
+    case MenuToneHotterColder:
+    case MenuTonePitch:
+    case MenuSpeakEvents:
+        emit audioOptionsChanged();
+        break;
     case KeyZap:
         m_zap->setChecked(true);
         break;
@@ -399,12 +430,29 @@ void MainWindow::SetOptions(const Options& options)
 {
     m_optionGroup = options;
     m_reconnect->setChecked(options.Reconnect);
+    ShowAudioOptions(options);
+}
+
+void MainWindow::ShowAudioOptions(const Options& options)
+{
+    m_tone->setChecked(options.Tone);
+    ToneModeAction(options.ToneStyle)->setChecked(true);
+    m_speakEvents->setChecked(options.SpeakEvents);
+}
+
+QAction* MainWindow::ToneModeAction(ToneMode mode) const
+{
+    return m_toneModes->actions().at(mode == ToneMode::Pitch ? 1 : 0);
 }
 
 Options MainWindow::CurrentOptions() const
 {
     Options options = m_optionGroup;
     options.Reconnect = m_reconnect->isChecked();
+    options.Tone = m_tone->isChecked();
+    options.ToneStyle
+        = ToneModeAction(ToneMode::Pitch)->isChecked() ? ToneMode::Pitch : ToneMode::HotterColder;
+    options.SpeakEvents = m_speakEvents->isChecked();
     return options;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 
 class QAction;
+class QActionGroup;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -73,6 +74,11 @@ public:
     // The checkable Options entry "Reconnect automatically"; its check mark
     // is the option's state. A language switch replaces the entry.
     QAction* ReconnectAction() const { return m_reconnect; }
+    // The Audio entries "Tone" (F7), the two tone modes and "Speak events",
+    // checkable like ReconnectAction. Triggering one emits audioOptionsChanged.
+    QAction* ToneAction() const { return m_tone; }
+    QAction* ToneModeAction(ToneMode mode) const;
+    QAction* SpeakEventsAction() const { return m_speakEvents; }
 
     // The values of the settings file's "Options" group: those with a menu
     // entry as the entry shows them, the others as last set.
@@ -128,6 +134,8 @@ signals:
     void updateCheckRequested();
     // F11 or the Options entry.
     void alignmentViewRequested();
+    // The user switched the tone, its mode or the spoken events.
+    void audioOptionsChanged();
 
     // A reading has been shown, or the display cleared, on the window's own
     // thread and in the order the measuring loop handed them over.
@@ -141,6 +149,8 @@ protected:
 private:
     void CreateControls();
     void CreateShortcuts();
+    // Puts the check marks of the Audio entries where `options` has them.
+    void ShowAudioOptions(const Options& options);
 
     QWidget* m_content = nullptr;
     QComboBox* m_receiverSelector = nullptr;
@@ -160,6 +170,9 @@ private:
     QGroupBox* m_signalFrame = nullptr;
     QStatusBar* m_statusBar = nullptr;
     QAction* m_reconnect = nullptr;
+    QAction* m_tone = nullptr;
+    QActionGroup* m_toneModes = nullptr;
+    QAction* m_speakEvents = nullptr;
     Options m_optionGroup;
     QLabel* m_status = nullptr;
     // What other threads show goes through here.

@@ -6,6 +6,7 @@
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
 
+#include <QAction>
 #include <QComboBox>
 
 namespace vantora {
@@ -72,11 +73,13 @@ void WindowManager::OpenAlignmentWindow()
         m_alignment = new AlignmentWindow(*m_tracker, m_main, &m_main);
         m_alignment->SetReceiverName(m_main.ReceiverSelector()->currentText());
         connect(m_alignment, &AlignmentWindow::cycleLanguageRequested, this, &WindowManager::CycleLanguage);
-        // Speak and Mute do in the view what the main window's entries do.
+        // Speak, Mute and Tone do in the view what the main window's entries do.
         connect(m_alignment, &AlignmentWindow::speakRequested, this,
             [this] { m_main.HandleMenuEvent(MainWindow::SpeakEntry); });
         connect(m_alignment, &AlignmentWindow::speechMuteRequested, this,
             [this] { m_main.HandleMenuEvent(MainWindow::SpeechMuteEntry); });
+        connect(m_alignment, &AlignmentWindow::toneToggleRequested, this,
+            [this] { m_main.ToneAction()->trigger(); });
     }
     m_alignment->show();
     m_alignment->raise();

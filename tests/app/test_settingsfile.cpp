@@ -15,6 +15,8 @@
 
 using namespace vantora;
 
+Q_DECLARE_METATYPE(ToneMode)
+
 namespace {
 
 QByteArray ReadFile(const QString& path)
@@ -86,6 +88,8 @@ private slots:
     void latin1WithCrLfIsWrittenBackAsUtf8();
     void optionsGroup_data();
     void optionsGroup();
+    void audioOptions_data();
+    void audioOptions();
     void fileWithOptionsRoundTrips();
     void savedLanguageChoosesTheTexts_data();
     void savedLanguageChoosesTheTexts();
@@ -101,6 +105,11 @@ private slots:
     void programDirRules();
     void settingsPathFallsBackWhenProgramDirIsReadOnly();
     void installedCopyKeepsItsSettingsInTheConfigFolder();
+
+private:
+    // The group read from `file` changes nothing else, and is written last as
+    // `group` (nothing while every option has its default).
+    static void CheckOptionsGroupAlone(const QByteArray& file, const QByteArray& group);
 };
 
 void TestSettingsFile::writesTheExactLayout()
@@ -270,7 +279,9 @@ void TestSettingsFile::optionsGroup_data()
     QTest::addColumn<QByteArray>("group");
 
     const QByteArray none;
-    const QByteArray on = "[Options]\nReconnect = 1\nPhonePort = 8099\n";
+    // The keys after PhonePort at their defaults.
+    const QByteArray rest = "Tone = 0\nToneMode = HotterColder\nSpeakEvents = 0\n";
+    const QByteArray on = "[Options]\nReconnect = 1\nPhonePort = 8099\n" + rest;
     const QByteArray receivers = "\xEF\xBB\xBF\n[Main]\nLanguage = English\nReceiver = 1\n[0]\nName = a\n"
                                  "[1]\nName = b\n";
     QTest::newRow("no group reads the defaults") << receivers << false << 8099 << none;
@@ -284,13 +295,13 @@ void TestSettingsFile::optionsGroup_data()
         << QByteArray("[Main]\nTimeout = 5\n[Options]\nReconnect = 1\n") << true << 8099 << on;
     QTest::newRow("unknown keys and keys of other groups are ignored") << QByteArray(
         "[Main]\n[Options]\nColour = red\nTimeout = 20\nName = x\nReceiver = 4\nReconnect = 1\n"
-        "PhonePort = 9000\n") << true << 9000 << QByteArray("[Options]\nReconnect = 1\nPhonePort = 9000\n");
+        "PhonePort = 9000\n") << true << 9000 << "[Options]\nReconnect = 1\nPhonePort = 9000\n" + rest;
     QTest::newRow("keys ignore case, first line wins")
         << QByteArray("[Options]\nreconnect = 1\nRECONNECT = 0\nphoneport=9001\nPhonePort = 9002\n") << true
-        << 9001 << QByteArray("[Options]\nReconnect = 1\nPhonePort = 9001\n");
+        << 9001 << "[Options]\nReconnect = 1\nPhonePort = 9001\n" + rest;
     QTest::newRow("a second group only adds the keys the first left out")
         << QByteArray("[Options]\nReconnect = 1\n[Main]\n[Options]\nReconnect = 0\nPhonePort = 9000\n")
-        << true << 9000 << QByteArray("[Options]\nReconnect = 1\nPhonePort = 9000\n");
+        << true << 9000 << "[Options]\nReconnect = 1\nPhonePort = 9000\n" + rest;
     QTest::newRow("group name is exact")
         << QByteArray("[options]\nReconnect = 1\n[Options ]\nReconnect = 1\n") << false << 8099 << none;
     QTest::newRow("written with its defaults is no change")
@@ -303,7 +314,7 @@ void TestSettingsFile::optionsGroup_data()
     QTest::newRow("Reconnect empty") << QByteArray("[Options]\nReconnect =\n") << false << 8099 << none;
     // PhonePort: what is no port number keeps the default.
     QTest::newRow("PhonePort = 65535") << QByteArray("[Options]\nPhonePort = 65535\n") << false << 65535
-                                       << QByteArray("[Options]\nReconnect = 0\nPhonePort = 65535\n");
+                                       << "[Options]\nReconnect = 0\nPhonePort = 65535\n" + rest;
     QTest::newRow("PhonePort = 0") << QByteArray("[Options]\nPhonePort = 0\n") << false << 8099 << none;
     QTest::newRow("PhonePort = 65536")
         << QByteArray("[Options]\nPhonePort = 65536\n") << false << 8099 << none;
@@ -320,7 +331,63 @@ void TestSettingsFile::optionsGroup()
     const SettingsContent content = ParseSettings(file);
     QCOMPARE(content.settings.OptionGroup.Reconnect, reconnect);
     QCOMPARE(content.settings.OptionGroup.PhonePort, phonePort);
+    CheckOptionsGroupAlone(file, group);
+}
 
+void TestSettingsFile::audioOptions_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("tone");
+    QTest::addColumn<ToneMode>("mode");
+    QTest::addColumn<bool>("speakEvents");
+    QTest::addColumn<QByteArray>("group");
+
+    const auto beeps = ToneMode::HotterColder;
+    const QByteArray none;
+    const QByteArray head = "[Options]\nReconnect = 0\nPhonePort = 8099\n";
+    const QByteArray receivers = "\xEF\xBB\xBF\n[Main]\nLanguage = English\nReceiver = 0\n[0]\nName = a\n";
+    QTest::newRow("a group of an earlier version reads the defaults")
+        << receivers + "[Options]\nReconnect = 1\nPhonePort = 8100\n"
+        << false << beeps << false
+        << QByteArray("[Options]\nReconnect = 1\nPhonePort = 8100\nTone = 0\nToneMode = HotterColder\n"
+                      "SpeakEvents = 0\n");
+    QTest::newRow("Tone = 1") << receivers + "[Options]\nTone = 1\n"
+                              << true << beeps << false
+                              << head + "Tone = 1\nToneMode = HotterColder\nSpeakEvents = 0\n";
+    QTest::newRow("all three") << QByteArray("[Options]\nSpeakEvents = 1\nToneMode = Pitch\nTone = 7\n")
+                               << true << ToneMode::Pitch << true
+                               << head + "Tone = 1\nToneMode = Pitch\nSpeakEvents = 1\n";
+    QTest::newRow("mode in any case, blanks around it")
+        << QByteArray("[Options]\ntonemode =  pITCH \t\n") << false << ToneMode::Pitch << false
+        << head + "Tone = 0\nToneMode = Pitch\nSpeakEvents = 0\n";
+    QTest::newRow("mode as a number is no mode")
+        << QByteArray("[Options]\nToneMode = 1\n") << false << beeps << false << none;
+    QTest::newRow("unknown mode") << QByteArray("[Options]\nToneMode = Beeps\n") << false << beeps << false
+                                  << none;
+    QTest::newRow("SpeakEvents = yes")
+        << QByteArray("[Options]\nSpeakEvents = yes\n") << false << beeps << false << none;
+    QTest::newRow("written with their defaults is no change")
+        << receivers + head + "Tone = 0\nToneMode = HotterColder\nSpeakEvents = 0\n"
+        << false << beeps << false << none;
+}
+
+void TestSettingsFile::audioOptions()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, tone);
+    QFETCH(ToneMode, mode);
+    QFETCH(bool, speakEvents);
+    QFETCH(QByteArray, group);
+    const Options options = ParseSettings(file).settings.OptionGroup;
+    QCOMPARE(options.Tone, tone);
+    QCOMPARE(options.ToneStyle, mode);
+    QCOMPARE(options.SpeakEvents, speakEvents);
+    CheckOptionsGroupAlone(file, group);
+}
+
+void TestSettingsFile::CheckOptionsGroupAlone(const QByteArray& file, const QByteArray& group)
+{
+    const SettingsContent content = ParseSettings(file);
     // The group changes nothing else: the same file with the group renamed
     // reads the same apart from the options.
     QByteArray renamed = file;
@@ -344,9 +411,10 @@ void TestSettingsFile::fileWithOptionsRoundTrips()
 {
     const QByteArray golden = ReadFile(QStringLiteral(VANTORA_TEST_DATA_DIR "/golden.ini"));
     QVERIFY(!golden.isEmpty());
-    const QByteArray file = golden + "[Options]\nReconnect = 1\nPhonePort = 8100\n";
+    const QByteArray file = golden
+        + "[Options]\nReconnect = 1\nPhonePort = 8100\nTone = 1\nToneMode = Pitch\nSpeakEvents = 1\n";
     SettingsContent expected = GoldenContent();
-    expected.settings.OptionGroup = Options { true, 8100 };
+    expected.settings.OptionGroup = Options { true, 8100, true, ToneMode::Pitch, true };
     QCOMPARE(ParseSettings(file), expected);
 
     QTemporaryDir dir;

@@ -8,6 +8,7 @@
 #include "ui/snrgraph.h"
 #include "ui/windowmanager.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -99,7 +100,7 @@ private slots:
     void keysAndButtons_data();
     void keysAndButtons();
     void escapeLeavesFullScreenThenCloses();
-    void speechKeysDoWhatTheMainWindowDoes();
+    void audioKeysDoWhatTheMainWindowDoes();
     void exportWritesTheLog();
     void graphAxisHoldsValuesAndBest();
 
@@ -298,7 +299,7 @@ void TestAlignmentWindow::escapeLeavesFullScreenThenCloses()
     QVERIFY(m_w->main.findChildren<AlignmentWindow*>().contains(view)); // hidden, not gone
 }
 
-void TestAlignmentWindow::speechKeysDoWhatTheMainWindowDoes()
+void TestAlignmentWindow::audioKeysDoWhatTheMainWindowDoes()
 {
     AlignmentWindow* view = OpenView();
     QSignalSpy speak(&m_w->main, &MainWindow::speechRequested);
@@ -307,7 +308,11 @@ void TestAlignmentWindow::speechKeysDoWhatTheMainWindowDoes()
     QTest::keyClick(view, Qt::Key_F9);
     QCOMPARE(speak.count(), 1);
     QCOMPARE(Shared().SpeechMuted.load(), 0);
-    QTest::keyClick(view, Qt::Key_F7); // the tone has no key yet
+    QSignalSpy tone(&m_w->main, &MainWindow::audioOptionsChanged);
+    const bool toneWasOn = m_w->main.ToneAction()->isChecked();
+    QTest::keyClick(view, Qt::Key_F7);
+    QCOMPARE(tone.count(), 1);
+    QCOMPARE(m_w->main.ToneAction()->isChecked(), !toneWasOn);
     QCOMPARE(speak.count(), 1);
     QVERIFY(view->isVisible());
 }

@@ -91,6 +91,8 @@ void Activate(QWidget* window)
 
 } // namespace
 
+Q_DECLARE_METATYPE(vantora::Options)
+
 class TestWindows final : public QObject
 {
     Q_OBJECT
@@ -108,6 +110,8 @@ private slots:
     void menuItemsStayInTheirMenus();
     void reconnectEntryKeepsItsState_data();
     void reconnectEntryKeepsItsState();
+    void audioEntriesKeepTheirState_data();
+    void audioEntriesKeepTheirState();
     void menuAndKeyDispatch_data();
     void menuAndKeyDispatch();
     void statusTextFromAnyThread();
@@ -310,6 +314,12 @@ void TestWindows::menuStructure()
         "Audio",
         "  95*",
         "  94*",
+        "  0",
+        "  110",
+        "  Tone mode",
+        "    111",
+        "    112",
+        "  113",
         "Commands",
         "  Power*",
         "    57",
@@ -402,6 +412,66 @@ void TestWindows::reconnectEntryKeepsItsState()
     QCOMPARE(CollectSettings(main, m_w->devices).OptionGroup, (Options { !loaded, 9000 }));
 }
 
+void TestWindows::audioEntriesKeepTheirState_data()
+{
+    QTest::addColumn<Options>("loaded");
+    QTest::newRow("defaults") << Options {};
+    QTest::newRow("all on, pitch") << Options { false, 8099, true, ToneMode::Pitch, true };
+}
+
+// The Audio entries show the loaded options with their check marks; F7, a
+// click on the other mode and on "Speak events" change them, each reported
+// once; a language switch keeps them.
+void TestWindows::audioEntriesKeepTheirState()
+{
+    QFETCH(Options, loaded);
+    MainWindow& main = m_w->main;
+    DeviceList list { Profile("Hall") };
+    AppSettings settings { QStringLiteral("English"), 5, 1, 4, QString(), 0 };
+    settings.OptionGroup = loaded;
+    QVERIFY(ApplySettingsToWindows(main, m_w->devices, settings, list, NetworkReady));
+    const auto otherMode
+        = [](ToneMode mode) { return mode == ToneMode::Pitch ? ToneMode::HotterColder : ToneMode::Pitch; };
+
+    QCOMPARE(main.ToneAction(), MenuItem(main, 110));
+    QCOMPARE(main.ToneModeAction(ToneMode::HotterColder), MenuItem(main, 111));
+    QCOMPARE(main.ToneModeAction(ToneMode::Pitch), MenuItem(main, 112));
+    QCOMPARE(main.SpeakEventsAction(), MenuItem(main, 113));
+    const QStringList english { "Tone", "Hotter/colder", "Pitch", "Speak events" };
+    for (int id = 110; id <= 113; ++id) {
+        QCOMPARE(MenuItem(main, id)->text(), english[id - 110]);
+        QVERIFY(MenuItem(main, id)->isCheckable());
+    }
+    QCOMPARE(main.ToneModeAction(otherMode(loaded.ToneStyle))->isChecked(), false);
+    QCOMPARE(CollectSettings(main, m_w->devices).OptionGroup, loaded);
+
+    Activate(&main);
+    QSignalSpy changed(&main, &MainWindow::audioOptionsChanged);
+    Options expected = loaded;
+    QTest::keyClick(&main, Qt::Key_F7);
+    expected.Tone = !loaded.Tone;
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(main.CurrentOptions(), expected);
+    main.ToneModeAction(otherMode(loaded.ToneStyle))->trigger();
+    expected.ToneStyle = otherMode(loaded.ToneStyle);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(main.ToneModeAction(loaded.ToneStyle)->isChecked(), false);
+    main.SpeakEventsAction()->trigger();
+    expected.SpeakEvents = !loaded.SpeakEvents;
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(CollectSettings(main, m_w->devices).OptionGroup, expected);
+
+    // A language switch builds the menus anew; the new entries keep the state.
+    MenuItem(main, 96)->trigger();
+    QCOMPARE(main.ToneAction(), MenuItem(main, 110));
+    const QStringList german { "Ton", QStringLiteral("Wärmer/kälter"), QStringLiteral("Tonhöhe"),
+        "Ereignisse ansagen" };
+    for (int id = 110; id <= 113; ++id)
+        QCOMPARE(MenuItem(main, id)->text(), german[id - 110]);
+    QCOMPARE(CollectSettings(main, m_w->devices).OptionGroup, expected);
+    QCOMPARE(changed.count(), 3);
+}
+
 void TestWindows::menuAndKeyDispatch_data()
 {
     QTest::addColumn<int>("menuId"); // 0: press the key instead
@@ -421,7 +491,8 @@ void TestWindows::menuAndKeyDispatch_data()
     QTest::newRow("Volume 100") << 73 << 0 << true << BoxCommand::Volume << 100;
     QTest::newRow("Boxinfo") << 52 << 0 << true << BoxCommand::Boxinfo << 0;
     QTest::newRow("F8") << 0 << int(Qt::Key_F8) << true << BoxCommand::Boxinfo << 0;
-    QTest::newRow("F7 does nothing") << 0 << int(Qt::Key_F7) << false << BoxCommand::Boxinfo << 0;
+    QTest::newRow("F7 (the tone) sends no command")
+        << 0 << int(Qt::Key_F7) << false << BoxCommand::Boxinfo << 0;
     QTest::newRow("F11 sends no command") << 0 << int(Qt::Key_F11) << false << BoxCommand::Boxinfo << 0;
 }
 
