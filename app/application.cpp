@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/audiofeedback.h"
 #include "app/channelactions.h"
 #include "app/settingsfile.h"
 #include "core/appinfo.h"
@@ -64,6 +65,7 @@ bool Application::Start()
     m_windows = std::make_unique<WindowManager>(*m_main, *m_deviceList, m_alignment.get());
     m_measure = std::make_unique<MeasureLoop>(m_main.get());
     m_speech = std::make_unique<SpeechLoop>();
+    m_audio = std::make_unique<AudioFeedback>(*m_alignment, *m_speech, *m_main);
     connect(m_main.get(), &MainWindow::closeRequested, this, &Application::Shutdown);
     ConnectSupportActions();
     ConnectMainActions();
@@ -81,6 +83,7 @@ bool Application::Start()
     if (!ApplySettingsToWindows(*m_main, *m_deviceList, saved.settings, m_devices))
         return false;
     ConnectDeviceEditing();
+    m_audio->Apply(m_main->CurrentOptions());
 
     platform::InstallTerminationHandler(this, [this] { Shutdown(); });
     // A desktop session that ends (logout) quits the application object
@@ -115,6 +118,7 @@ void Application::Shutdown()
     CancelAllTransfers();
     // The speech program would go on speaking after the program has ended.
     m_speech->Close();
+    m_audio->Close();
     m_deviceList->hide();
     m_main->hide();
     emit finished();
@@ -169,16 +173,21 @@ void Application::ConnectAlignment()
             : std::chrono::duration_cast<std::chrono::milliseconds>(now - reading.Time).count();
         m_alignment->Update(reading, QDateTime::currentMSecsSinceEpoch() - late);
         m_windows->RefreshAlignmentWindow();
+        m_audio->Follow();
     });
     connect(main, &MainWindow::signalDisplayCleared, this, [this] {
         m_alignment->StopMeasuring();
         m_windows->RefreshAlignmentWindow();
+        m_audio->Follow();
     });
     // After ChangeReceiver, which is connected first.
     connect(main, &MainWindow::receiverChosen, this, [this] {
         m_alignment->ChangeReceiver(Clock::now());
         m_windows->RefreshAlignmentWindow();
+        m_audio->Follow();
     });
+    connect(
+        main, &MainWindow::audioOptionsChanged, this, [this] { m_audio->Apply(m_main->CurrentOptions()); });
 }
 
 QString Application::SaveSettingsFile()

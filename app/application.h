@@ -14,6 +14,7 @@ namespace vantora {
 
 class AboutWindow;
 class AlignmentTracker;
+class AudioFeedback;
 class ChannelActions;
 class DeviceListEditor;
 class DeviceListWindow;
@@ -67,6 +68,8 @@ public:
     WindowManager* Windows() const { return m_windows.get(); }
     MeasureLoop* Measuring() const { return m_measure.get(); }
     SpeechLoop* Speech() const { return m_speech.get(); }
+    // The tone and the spoken events.
+    AudioFeedback* Audio() const { return m_audio.get(); }
 
     // The "Connect"/"Stop" button: stops a running measurement, or checks the
     // selected receiver and starts measuring it.
@@ -113,6 +116,8 @@ private:
     // values in the main window until it has ended.
     std::unique_ptr<MeasureLoop> m_measure;
     std::unique_ptr<SpeechLoop> m_speech;
+    // After the speech loop, which it speaks through.
+    std::unique_ptr<AudioFeedback> m_audio;
     std::unique_ptr<DeviceListEditor> m_deviceEditor;
     std::unique_ptr<ChannelActions> m_channels;
     bool m_shutDown = false;

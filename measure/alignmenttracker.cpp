@@ -88,6 +88,7 @@ void AlignmentTracker::TakeAsBestIfBetter()
             return;
     }
     m_best = Best { snr, m_current->Reading.Time };
+    ++m_bestCount;
 }
 
 void AlignmentTracker::AddSample(const Sample& sample)

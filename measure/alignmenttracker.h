@@ -100,6 +100,9 @@ public:
     std::optional<SnrValue> CurrentSnr() const;
     std::optional<Clock::duration> Age(Clock::time_point now) const;
     const std::optional<Best>& BestSnr() const { return m_best; }
+    // Goes up with every new best (also the first after a reset or another
+    // receiver), so that a listener can tell one best from the next.
+    std::uint64_t BestCount() const { return m_bestCount; }
     // Current less best, in hundredths of their unit; none unless the current
     // reading is locked in the best's unit.
     std::optional<std::int64_t> DistanceFromBest() const;
@@ -131,6 +134,7 @@ private:
 
     std::optional<CurrentReading> m_current;
     std::optional<Best> m_best;
+    std::uint64_t m_bestCount = 0;
     SnrUnit m_unit = SnrUnit::Decibel;
     std::optional<Clock::time_point> m_receiverSince;
     std::vector<Sample> m_history = std::vector<Sample>(HistoryCapacity);

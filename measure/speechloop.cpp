@@ -40,11 +40,17 @@ SpeechLoop::~SpeechLoop()
     const std::lock_guard lock(m_threadMutex);
     if (m_thread.joinable())
         m_thread.join();
+    if (m_eventThread.joinable())
+        m_eventThread.join();
 }
 
 void SpeechLoop::Close()
 {
     m_quit.store(true);
+    {
+        const std::lock_guard lock(m_eventMutex);
+        m_eventChanged.notify_all();
+    }
     WakeLoopPauses();
     const std::lock_guard lock(m_utteranceMutex);
     if (m_utterance)
@@ -63,6 +69,48 @@ bool SpeechLoop::Start()
         m_thread.join();
     m_thread = std::thread([this] { Run(); });
     return true;
+}
+
+void SpeechLoop::SayEvent(const QString& text, const QString& language)
+{
+    if (Silenced())
+        return;
+    {
+        const std::lock_guard lock(m_eventMutex);
+        m_event = PendingEvent { text, language };
+        m_eventChanged.notify_all();
+    }
+    const std::lock_guard lock(m_threadMutex);
+    if (!m_eventThread.joinable())
+        m_eventThread = std::thread([this] { RunEvents(); });
+}
+
+void SpeechLoop::RunEvents()
+{
+    const Condition silenced = [this] { return Silenced(); };
+    for (;;) {
+        {
+            std::unique_lock lock(m_eventMutex);
+            m_eventChanged.wait(lock, [this] { return m_quit.load() || m_event.has_value(); });
+            if (m_quit.load())
+                return;
+        }
+        // The newest event is taken once the voice is free: one that came
+        // meanwhile replaces the one that waited.
+        FinishUtterance(silenced);
+        PendingEvent event;
+        {
+            const std::lock_guard lock(m_eventMutex);
+            if (!m_event)
+                continue;
+            event = std::move(*m_event);
+            m_event.reset();
+        }
+        Say(event.Text, event.Language, silenced);
+        // Held until it is over, so that Mute ends it even with no loop
+        // running to do so.
+        FinishUtterance(silenced);
+    }
 }
 
 bool SpeechLoop::Ending() const
@@ -87,7 +135,7 @@ void SpeechLoop::Run()
     if (Greets()) {
         // Stop does not end the greeting: nothing is measured anyway.
         const Condition silenced = [this] { return Silenced(); };
-        Say(SpeechGreeting(), silenced);
+        Say(SpeechGreeting(), QString(), silenced);
         // The loop, and with it the start guard, lasts as long as the
         // greeting, so that a "Speak" meanwhile starts no second voice.
         FinishUtterance(silenced);
@@ -99,7 +147,7 @@ void SpeechLoop::Run()
     const Condition ending = [this] { return Ending(); };
     for (;;) {
         while (!Ending()) {
-            Say(QString::number(std::clamp(Shared().SnrPercent.load(), 0, 100)), ending);
+            Say(QString::number(std::clamp(Shared().SnrPercent.load(), 0, 100)), QString(), ending);
             Pause(SpeechPause(m_snapshot.PauseSeconds.load()));
         }
         FinishUtterance([] { return true; });
@@ -112,18 +160,24 @@ void SpeechLoop::Run()
     }
 }
 
-void SpeechLoop::Say(const QString& text, const Condition& stop)
+void SpeechLoop::Say(const QString& text, const QString& language, const Condition& stop)
 {
     // A missing speech program is no error: the loop goes on with its pauses.
-    const auto command = platform::SpeechCommand(text);
+    const auto command = platform::SpeechCommand(text, language);
     if (!command)
         return;
-    FinishUtterance(stop);
-    const std::lock_guard lock(m_utteranceMutex);
-    // Checked under the lock that Close takes: after Close nothing starts.
-    if (stop())
+    for (;;) {
+        FinishUtterance(stop);
+        const std::lock_guard lock(m_utteranceMutex);
+        // Checked under the lock that Close takes: after Close nothing starts.
+        if (stop())
+            return;
+        // The other voice (value or event) started first: wait for it too.
+        if (m_utterance)
+            continue;
+        m_utterance = platform::StartAttached(*command, [] { WakeLoopPauses(); });
         return;
-    m_utterance = platform::StartAttached(*command, [] { WakeLoopPauses(); });
+    }
 }
 
 void SpeechLoop::FinishUtterance(const Condition& stop)
@@ -139,7 +193,9 @@ void SpeechLoop::FinishUtterance(const Condition& stop)
     PauseUntil(m_utteranceLimit, [&] { return stop() || utterance->Wait(std::chrono::milliseconds(0)); });
     {
         const std::lock_guard lock(m_utteranceMutex);
-        m_utterance.reset();
+        // The other thread may have let it go and started the next one.
+        if (m_utterance == utterance)
+            m_utterance.reset();
     }
     // The last handle goes here: a program still speaking is ended, and waited
     // for, before another one starts.

@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace vantora::platform {
@@ -45,8 +47,12 @@ std::chrono::milliseconds SpeechPause(int seconds);
 // for it, at most the utterance limit, and ends it then. Mute and Stop end the
 // utterance in progress as well as the loop.
 //
+// Events (a new best, the lock lost) are spoken on a thread of their own,
+// through the same one-voice-at-a-time guard: never over a value, nor a value
+// over them.
+//
 // Owned by the UI thread; the destructor ends a running loop at once (also in
-// the middle of a pause) and waits for its thread.
+// the middle of a pause) and waits for its threads.
 class SpeechLoop
 {
 public:
@@ -73,6 +79,12 @@ public:
     // already speaks: that one goes on. The caller clears SpeechMuted first.
     bool Start();
 
+    // Speaks `text` once with the voice of `language` (an ISO 639-1 code), as
+    // soon as the utterance in progress is over; returns at once. An event
+    // still waiting is replaced by this one. Nothing while SpeechMuted; Mute
+    // and Close end a waiting or speaking event as well.
+    void SayEvent(const QString& text, const QString& language);
+
     // True once the running loop is to stop speaking (MeasureStop, SpeechMuted,
     // Close or the destructor).
     bool Ending() const;
@@ -85,12 +97,13 @@ private:
     using Condition = std::function<bool()>;
 
     void Run();
+    void RunEvents();
     void Pause(std::chrono::milliseconds pause);
     bool Greets() const;
     // Mute or Close: not even the greeting goes on.
     bool Silenced() const;
     // Speaks `text` once the previous utterance is over, unless `stop` holds.
-    void Say(const QString& text, const Condition& stop);
+    void Say(const QString& text, const QString& language, const Condition& stop);
     // Lets the utterance in progress speak until it is over, `stop` holds or
     // the utterance limit has passed; then it is ended and let go.
     void FinishUtterance(const Condition& stop);
@@ -103,6 +116,17 @@ private:
     std::shared_ptr<platform::RunningProcess> m_utterance;
     std::mutex m_threadMutex;
     std::thread m_thread;
+
+    // The event waiting to be spoken, and the thread that speaks it.
+    struct PendingEvent
+    {
+        QString Text;
+        QString Language;
+    };
+    std::mutex m_eventMutex;
+    std::condition_variable m_eventChanged;
+    std::optional<PendingEvent> m_event;
+    std::thread m_eventThread;
 };
 
 } // namespace vantora

@@ -58,8 +58,10 @@ bool StartDetached(const Command& command);
 std::unique_ptr<RunningProcess> StartAttached(const Command& command, std::function<void()> onEnded = {});
 
 // The command that speaks `text` aloud, nothing of the text taken for an
-// option; nullopt when the system has no speech program.
-std::optional<Command> SpeechCommand(const QString& text);
+// option; nullopt when the system has no speech program. `language` (an ISO
+// 639-1 code such as "de") picks that language's voice where the speech
+// program has one; empty: the program's own default voice.
+std::optional<Command> SpeechCommand(const QString& text, const QString& language = QString());
 
 // The command that hands a web address to the desktop's default application.
 Command OpenUrlCommand(const QString& url);

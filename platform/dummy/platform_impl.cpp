@@ -9,7 +9,7 @@ std::unique_ptr<RunningProcess> SpawnProcess(const Command&, std::function<void(
     return nullptr;
 }
 
-std::optional<Command> SpeechCommand(const QString&)
+std::optional<Command> SpeechCommand(const QString&, const QString&)
 {
     return std::nullopt;
 }

@@ -12,16 +12,25 @@
 
 namespace vantora::platform {
 
-std::optional<Command> SpeechCommand(const QString& text)
+std::optional<Command> SpeechCommand(const QString& text, const QString& language)
 {
+    // espeak-ng names its voices by language ("-v de"), spd-say takes the
+    // language itself ("-l de").
     QString program = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
-    if (program.isEmpty())
+    QString voiceOption = QStringLiteral("-v");
+    if (program.isEmpty()) {
         program = QStandardPaths::findExecutable(QStringLiteral("spd-say"));
+        voiceOption = QStringLiteral("-l");
+    }
     if (program.isEmpty())
         return std::nullopt;
+    QStringList arguments;
+    if (!language.isEmpty())
+        arguments << voiceOption << language;
     // The whole text as one argument: espeak-ng speaks only its first text
     // argument. After "--", nothing in it is taken for an option.
-    return Command { program, { QStringLiteral("--"), text } };
+    arguments << QStringLiteral("--") << text;
+    return Command { program, arguments };
 }
 
 Command OpenUrlCommand(const QString& url)

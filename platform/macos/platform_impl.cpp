@@ -4,8 +4,9 @@
 
 namespace vantora::platform {
 
-std::optional<Command> SpeechCommand(const QString& text)
+std::optional<Command> SpeechCommand(const QString& text, const QString&)
 {
+    // say names its voices by person, not by language: the system's voice speaks.
     const QString say = QStringLiteral("/usr/bin/say");
     // Missing or not executable: nothing is spoken, and nothing is said about it.
     if (!QFileInfo(say).isExecutable())

@@ -1,12 +1,18 @@
+#include "i18n/texts.h"
+#include "measure/alignmentevents.h"
 #include "measure/alignmenttracker.h"
 
 #include <QTest>
+
+#include <functional>
 
 using namespace vantora;
 using Clock = AlignmentTracker::Clock;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(Verdict)
+Q_DECLARE_METATYPE(AlignmentEvent)
+Q_DECLARE_METATYPE(ToneVerdict)
 
 namespace {
 
@@ -39,12 +45,15 @@ SignalReading ReadingOf(const QString& step, Clock::time_point time)
     return reading;
 }
 
-// Runs `steps` and returns the time of the last one.
-Clock::time_point Run(AlignmentTracker& tracker, const QString& steps)
+// Runs `steps`, `interval` apart, calling `after` with the time and number
+// (from 1) of each; returns the time of the last one.
+Clock::time_point Run(AlignmentTracker& tracker, const QString& steps, Clock::duration interval = 1s,
+    const std::function<void(Clock::time_point, int)>& after = {})
 {
     Clock::time_point time = Start;
+    int number = 0;
     for (const QString& step : steps.split(u' ', Qt::SkipEmptyParts)) {
-        time += 1s;
+        time += interval;
         if (step == u'R')
             tracker.ResetBest();
         else if (step == u'S')
@@ -55,6 +64,8 @@ Clock::time_point Run(AlignmentTracker& tracker, const QString& steps)
             tracker.SetMarker();
         else
             tracker.Update(ReadingOf(step, time), 0);
+        if (after)
+            after(time, ++number);
     }
     return time;
 }
@@ -80,6 +91,12 @@ private slots:
     void markersNumberReadings();
     void historyKeepsTenMinutes();
     void ageOfTheCurrentReading();
+    void spokenEvents_data();
+    void spokenEvents();
+    void eventWords_data();
+    void eventWords();
+    void toneInput_data();
+    void toneInput();
 };
 
 void TestAlignmentTracker::judgesEachReading_data()
@@ -235,6 +252,141 @@ void TestAlignmentTracker::ageOfTheCurrentReading()
     tracker.Update(ReadingOf(QStringLiteral("12.00/60"), last + 1s), 0);
     QVERIFY(!tracker.HasCurrent());
     QVERIFY(!tracker.BestSnr());
+}
+
+void TestAlignmentTracker::spokenEvents_data()
+{
+    QTest::addColumn<QString>("steps"); // half a second apart
+    QTest::addColumn<QStringList>("spoken"); // "<step>: <event>"
+
+    QTest::newRow("the first reading is silent, a new best is said")
+        << "10.00/60 10.05/60 10.20/61 10.25/61" << QStringList { "3: best 10.20 dB" };
+    QTest::newRow("one every 2 s, then the best of that moment")
+        << "10.00/60 10.50/62 11.00/64 11.50/66 12.00/68 12.50/70 12.50/70"
+        << QStringList { "2: best 10.50 dB", "6: best 12.50 dB" };
+    QTest::newRow("lock lost and back")
+        << "12.00/70 0/0 0/0 0/0 0/0 12.00/70" << QStringList { "2: lost", "6: back" };
+    QTest::newRow("lost and back within the gap is not said")
+        << "12.00/70 12.50/72 0/0 12.40/71 12.40/71 12.40/71 12.40/71" << QStringList { "2: best 12.50 dB" };
+    QTest::newRow("back with a new best says the best")
+        << "12.00/70 0/0 0/0 0/0 0/0 13.00/75" << QStringList { "2: lost", "6: best 13.00 dB" };
+    QTest::newRow("no answer and no service say nothing of the lock")
+        << "12.00/70 x - 0/0 e 12.00/70 12.00/70 12.00/70" << QStringList { "4: lost", "8: back" };
+    QTest::newRow("a stop forgets: the next first reading is silent")
+        << "12.00/70 S 0/0 13.00/75" << QStringList { "4: best 13.00 dB" };
+    QTest::newRow("another receiver: its first reading is silent")
+        << "12.00/70 C 8.00/50 8.50/52" << QStringList { "4: best 8.50 dB" };
+    QTest::newRow("starting without lock, lock comes")
+        << "0/0 0/0 9.00/55" << QStringList { "3: best 9.00 dB" };
+    QTest::newRow("a driver without dB") << "76/76 80/80" << QStringList { "2: best 80.00 %" };
+}
+
+void TestAlignmentTracker::spokenEvents()
+{
+    QFETCH(QString, steps);
+    QFETCH(QStringList, spoken);
+    AlignmentTracker tracker;
+    AlignmentEvents events;
+    QStringList heard;
+    Run(tracker, steps, 500ms, [&](Clock::time_point time, int number) {
+        const auto event = events.Observe(tracker, time);
+        if (!event)
+            return;
+        QString said;
+        switch (event->What) {
+        case AlignmentEvent::Kind::NewBest:
+            said = QStringLiteral("best ") + Shown(event->Best);
+            break;
+        case AlignmentEvent::Kind::LockLost:
+            said = QStringLiteral("lost");
+            break;
+        case AlignmentEvent::Kind::LockBack:
+            said = QStringLiteral("back");
+            break;
+        }
+        heard << QStringLiteral("%1: %2").arg(number).arg(said);
+    });
+    QCOMPARE(heard, spoken);
+}
+
+void TestAlignmentTracker::eventWords_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<AlignmentEvent>("event");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QString>("voice");
+
+    const auto best = [](std::int64_t hundredths, SnrUnit unit) {
+        return AlignmentEvent { AlignmentEvent::Kind::NewBest, { hundredths, unit } };
+    };
+    QTest::newRow("English dB") << "English" << best(1184, SnrUnit::Decibel) << "New best 11.8"
+                                << "en";
+    QTest::newRow("German dB") << "Deutsch" << best(1184, SnrUnit::Decibel) << "Neuer Bestwert 11,8"
+                               << "de";
+    QTest::newRow("Spanish dB") << "Spanish" << best(1176, SnrUnit::Decibel) << "Nuevo mejor valor 11,8"
+                                << "es";
+    QTest::newRow("Turkish dB") << "Turkish" << best(900, SnrUnit::Decibel)
+                                << QStringLiteral("Yeni en iyi değer 9,0") << "tr";
+    QTest::newRow("German %") << "Deutsch" << best(7600, SnrUnit::Percent) << "Neuer Bestwert 76"
+                              << "de";
+    QTest::newRow("German lock lost")
+        << "Deutsch" << AlignmentEvent { AlignmentEvent::Kind::LockLost, {} } << "Signal verloren"
+        << "de";
+    QTest::newRow("Turkish lock back")
+        << "Turkish" << AlignmentEvent { AlignmentEvent::Kind::LockBack, {} } << "Kilit geri geldi"
+        << "tr";
+}
+
+void TestAlignmentTracker::eventWords()
+{
+    QFETCH(QString, language);
+    QFETCH(AlignmentEvent, event);
+    QFETCH(QString, words);
+    QFETCH(QString, voice);
+    LoadTexts(language);
+    QCOMPARE(AlignmentEventText(event), words);
+    QCOMPARE(SpeechLanguage(), voice);
+    LoadTexts(QStringLiteral("Deutsch"));
+}
+
+void TestAlignmentTracker::toneInput_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<ToneVerdict>("verdict");
+    QTest::addColumn<double>("current");
+    QTest::addColumn<double>("best");
+    QTest::addColumn<bool>("db");
+    QTest::addColumn<int>("bestCount");
+
+    QTest::newRow("not measuring") << "" << ToneVerdict::NoAnswer << 0.0 << 0.0 << true << 0;
+    QTest::newRow("below the best") << "10.00/60 12.50/70 11.00/64" << ToneVerdict::Locked << 11.0 << 12.5
+                                    << true << 2;
+    QTest::newRow("at a new best") << "10.00/60 12.50/70" << ToneVerdict::Locked << 12.5 << 12.5 << true << 2;
+    QTest::newRow("no lock") << "12.50/70 0/0" << ToneVerdict::NoLock << 0.0 << 0.0 << true << 1;
+    QTest::newRow("no service") << "12.50/70 -" << ToneVerdict::NoService << 0.0 << 0.0 << true << 1;
+    QTest::newRow("no answer") << "12.50/70 x" << ToneVerdict::NoAnswer << 0.0 << 0.0 << true << 1;
+    QTest::newRow("stopped") << "12.50/70 S" << ToneVerdict::NoAnswer << 0.0 << 0.0 << true << 1;
+    QTest::newRow("without dB: %") << "80/80 76/76" << ToneVerdict::Locked << 76.0 << 80.0 << false << 1;
+}
+
+void TestAlignmentTracker::toneInput()
+{
+    QFETCH(QString, steps);
+    QFETCH(ToneVerdict, verdict);
+    QFETCH(double, current);
+    QFETCH(double, best);
+    QFETCH(bool, db);
+    QFETCH(int, bestCount);
+    AlignmentTracker tracker;
+    Run(tracker, steps);
+    const ToneInput input = ToneInputOf(tracker);
+    QCOMPARE(input.Verdict, verdict);
+    QCOMPARE(input.BestCount, std::uint64_t(bestCount));
+    if (verdict != ToneVerdict::Locked)
+        return; // the generator reads neither value then
+    QCOMPARE(input.Current, current);
+    QCOMPARE(input.Best, best);
+    QCOMPARE(input.DbAvailable, db);
 }
 
 QTEST_GUILESS_MAIN(TestAlignmentTracker)

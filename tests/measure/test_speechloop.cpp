@@ -99,6 +99,9 @@ private slots:
     void standInProgramSpeaksOneValueAtATime();
     void speechProgramSpeaksTheWholeText_data();
     void speechProgramSpeaksTheWholeText();
+    void eventsTakeTurnsWithTheValues();
+    void eventWithoutTheLoop_data();
+    void eventWithoutTheLoop();
 
 private:
     // A loop paused by the gate, as if measuring ran (no greeting).
@@ -195,17 +198,28 @@ void TestSpeechLoop::pauseIsKeptInRange()
 void TestSpeechLoop::speechProgramAlongThePath_data()
 {
     QTest::addColumn<QStringList>("programs"); // stand-ins put along the path
+    QTest::addColumn<QString>("language"); // of the voice asked for
     QTest::addColumn<QString>("expected"); // empty: none
-    QTest::newRow("espeak-ng first") << QStringList { "espeak-ng", "spd-say" } << "espeak-ng";
-    QTest::newRow("spd-say without espeak-ng") << QStringList { "spd-say" } << "spd-say";
-    QTest::newRow("none") << QStringList {} << QString();
-    QTest::newRow("not executable") << QStringList { "!espeak-ng" } << QString();
+    QTest::addColumn<QStringList>("voice"); // the options that choose it
+    QTest::newRow("espeak-ng first") << QStringList { "espeak-ng", "spd-say" } << QString() << "espeak-ng"
+                                     << QStringList {};
+    QTest::newRow("spd-say without espeak-ng")
+        << QStringList { "spd-say" } << QString() << "spd-say" << QStringList {};
+    QTest::newRow("none") << QStringList {} << "de" << QString() << QStringList {};
+    QTest::newRow("not executable") << QStringList { "!espeak-ng" } << QString() << QString()
+                                    << QStringList {};
+    QTest::newRow("espeak-ng, German voice") << QStringList { "espeak-ng", "spd-say" } << "de"
+                                             << "espeak-ng" << QStringList { "-v", "de" };
+    QTest::newRow("spd-say, Turkish") << QStringList { "spd-say" } << "tr"
+                                      << "spd-say" << QStringList { "-l", "tr" };
 }
 
 void TestSpeechLoop::speechProgramAlongThePath()
 {
     QFETCH(QStringList, programs);
+    QFETCH(QString, language);
     QFETCH(QString, expected);
+    QFETCH(QStringList, voice);
     QTemporaryDir bin;
     for (QString name : programs) {
         const bool executable = !name.startsWith(u'!');
@@ -214,8 +228,9 @@ void TestSpeechLoop::speechProgramAlongThePath()
     }
     qputenv("PATH", bin.path().toLocal8Bit());
 
-    const QString text = SpeechGreeting();
-    const auto command = platform::SpeechCommand(text);
+    // A text that looks like an option stays text.
+    const QString text = QStringLiteral("-v tr ") + SpeechGreeting();
+    const auto command = platform::SpeechCommand(text, language);
     if (expected.isEmpty()) {
         QVERIFY(!command);
         return;
@@ -223,7 +238,7 @@ void TestSpeechLoop::speechProgramAlongThePath()
     QVERIFY(command);
     QCOMPARE(command->program, bin.filePath(expected));
     // The whole text as one argument, after the end of the options.
-    QCOMPARE(command->arguments, (QStringList { QStringLiteral("--"), text }));
+    QCOMPARE(command->arguments, (voice + QStringList { QStringLiteral("--"), text }));
 }
 
 void TestSpeechLoop::greetingOrValues_data()
@@ -603,6 +618,79 @@ void TestSpeechLoop::speechProgramSpeaksTheWholeText()
         qPrintable(QStringLiteral("%1 s heard, %2 s for the whole text").arg(*heard).arg(*whole)));
     QVERIFY2(*heard > 2 * *partOnly,
         qPrintable(QStringLiteral("%1 s heard, %2 s for \"%3\" alone").arg(*heard).arg(*partOnly).arg(part)));
+}
+
+// An event due while a value speaks waits for it, and the next value waits
+// for the event: one voice at a time, the event in its language's voice.
+void TestSpeechLoop::eventsTakeTurnsWithTheValues()
+{
+    m_starter->HoldUtterances(true);
+    Shared().SnrPercent.store(61);
+    SpeechLoop& loop = MeasuringLoop();
+    QVERIFY(loop.Start());
+    WaitSpoken(1);
+    loop.SayEvent(QStringLiteral("New best 11.8"), QStringLiteral("en"));
+    QTRY_VERIFY(m_starter->Awaited(0));
+    QCOMPARE(Spoken(), QStringList { "61" });
+    m_starter->Finish(0);
+    QTRY_COMPARE(Spoken(), (QStringList { "61", "-v en New best 11.8" }));
+
+    m_gate->LetPass();
+    QTRY_VERIFY(m_starter->Awaited(1));
+    QCOMPARE(Spoken().size(), 2);
+    m_starter->Finish(1);
+    QTRY_COMPARE(Spoken(), (QStringList { "61", "-v en New best 11.8", "61" }));
+    QCOMPARE(m_starter->MostSpeaking(), 1);
+    QVERIFY(!m_starter->EndedByProgram(0));
+    QVERIFY(!m_starter->EndedByProgram(1));
+}
+
+void TestSpeechLoop::eventWithoutTheLoop_data()
+{
+    QTest::addColumn<QString>("then"); // while the first event speaks
+    QTest::addColumn<QStringList>("spoken");
+    QTest::addColumn<bool>("ended"); // the first event was ended rather than let finish
+
+    QTest::newRow("it finishes, the newest waiting event follows")
+        << "finish" << QStringList { "-v de Signal verloren", "-v de Neuer Bestwert 9,1" } << false;
+    QTest::newRow("Mute ends it and the waiting ones")
+        << "mute" << QStringList { "-v de Signal verloren" } << true;
+    QTest::newRow("Close ends it") << "close" << QStringList { "-v de Signal verloren" } << true;
+    QTest::newRow("muted before: nothing") << "muted" << QStringList {} << false;
+}
+
+// Events speak without a loop running for the values, and Mute silences them.
+void TestSpeechLoop::eventWithoutTheLoop()
+{
+    QFETCH(QString, then);
+    QFETCH(QStringList, spoken);
+    QFETCH(bool, ended);
+    m_starter->HoldUtterances(true);
+    m_loop = std::make_unique<SpeechLoop>();
+    const QString de = QStringLiteral("de");
+    if (then == QLatin1String("muted"))
+        MuteSpeech();
+    m_loop->SayEvent(QStringLiteral("Signal verloren"), de);
+    if (then != QLatin1String("muted")) {
+        QTRY_COMPARE(m_starter->Speaking(), 1);
+        m_loop->SayEvent(QStringLiteral("Neuer Bestwert 9,0"), de);
+        m_loop->SayEvent(QStringLiteral("Neuer Bestwert 9,1"), de);
+        QTRY_VERIFY(m_starter->Awaited(0));
+    }
+    if (then == QLatin1String("finish")) {
+        m_starter->Finish(0);
+        QTRY_COMPARE(Spoken().size(), 2);
+        m_starter->Finish(1);
+    } else if (then == QLatin1String("mute")) {
+        MuteSpeech();
+    } else if (then == QLatin1String("close")) {
+        m_loop->Close();
+    }
+    QTRY_COMPARE(m_starter->Speaking(), 0);
+    m_loop.reset(); // waits for the event thread: nothing more starts
+    QCOMPARE(Spoken(), spoken);
+    QCOMPARE(m_starter->EndedByProgram(0), ended);
+    QCOMPARE(m_starter->MostSpeaking(), then == QLatin1String("muted") ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestSpeechLoop)
