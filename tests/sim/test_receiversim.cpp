@@ -1,3 +1,4 @@
+#include "measure/signalreading.h"
 #include "receiver/network.h"
 #include "receiver/receiverclient.h"
 #include "simfixture.h"
@@ -48,6 +49,34 @@ QPair<QString, int> ParseXml(const QString& page, const QString& count)
     return { reader.hasError() ? QString() : root, counted };
 }
 
+QJsonObject DishControl(const RequestContext& context, const QString& query)
+{
+    return QJsonDocument::fromJson(RequestReceiver(context, "sim/dish?" + query).Body).object();
+}
+
+// The signal page as the measuring loop reads it.
+SignalReading ReadSignal(const RequestContext& context)
+{
+    return ParseSignalAnswer(Fetch(context, "web/signal"));
+}
+
+// Where a dish or one of its peaks points.
+QString Point(const QJsonObject& point)
+{
+    return QString::asprintf("%.3f, %.3f", point["azimuth"].toDouble(), point["elevation"].toDouble());
+}
+
+QString Point(const QJsonObject& dish, const char* peak)
+{
+    return Point(dish[QLatin1String(peak)].toObject());
+}
+
+// The query that points the dish at `azimuth`, `elevation`, to the last digit.
+QString PointAt(double azimuth, double elevation)
+{
+    return QString("az=%1&el=%2").arg(azimuth, 0, 'g', 17).arg(elevation, 0, 'g', 17);
+}
+
 } // namespace
 
 class TestReceiverSim : public QObject
@@ -59,6 +88,13 @@ private slots:
     void everyPathAnswersWellFormedXml_data();
     void everyPathAnswersWellFormedXml();
     void signalFollowsTheDish();
+    void dishAngleKeepsItsCurveForEverySeed();
+    void dishLocksOnTheSatelliteItPointsAt_data();
+    void dishLocksOnTheSatelliteItPointsAt();
+    void readingsRiseAndFallAcrossAPeak_data();
+    void readingsRiseAndFallAcrossAPeak();
+    void seedNamesTheDishAndItsNoise();
+    void dishControlRefusesBadNumbers();
     void noServiceGivesEmptySignalValues();
     void commandsChangeTheReceiverState();
     void bouquetListMarksAndEscapes();
@@ -136,6 +172,189 @@ void TestReceiverSim::signalFollowsTheDish()
     QCOMPARE(Tag(lost, "e2snr"), QStringLiteral("0 %"));
     QCOMPARE(Tag(lost, "e2ber"), QStringLiteral("0"));
     QCOMPARE(Tag(lost, "e2acg"), QStringLiteral("0 %"));
+}
+
+void TestReceiverSim::dishAngleKeepsItsCurveForEverySeed()
+{
+    SimReceiver sim;
+    QVERIFY(sim.IsRunning());
+    const RequestContext context = sim.Context();
+    for (const int seed : { 1, 7, 40961 }) {
+        QVERIFY(DishControl(context, QString("seed=%1").arg(seed)).contains("peak"));
+        for (const double angle : { 0.0, 0.5, -1.2, 1.9, 2.5, -6.0 }) {
+            Fetch(context, QString("sim/state?angle=%1").arg(angle));
+            const receiversim::SignalValues expected = receiversim::SignalAt(angle);
+            const SignalReading reading = ReadSignal(context);
+            QCOMPARE(reading.SnrDbText, QString::asprintf("%.2f", expected.SnrDb));
+            QCOMPARE(reading.SnrPercent, expected.SnrPercent);
+            QCOMPARE(reading.Ber, expected.Ber);
+            QCOMPARE(reading.Agc, expected.Agc);
+        }
+    }
+}
+
+void TestReceiverSim::dishLocksOnTheSatelliteItPointsAt_data()
+{
+    // Degrees from a peak (or from the point halfway between both), and the
+    // satellite the tuner locks on there.
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<double>("azimuth");
+    QTest::addColumn<double>("elevation");
+    QTest::addColumn<QString>("satellite");
+    QTest::newRow("on the peak") << "peak" << 0.0 << 0.0 << "wanted";
+    QTest::newRow("1° right of the peak") << "peak" << 1.0 << 0.0 << "wanted";
+    QTest::newRow("1° left of the peak") << "peak" << -1.0 << 0.0 << "wanted";
+    QTest::newRow("1° above the peak") << "peak" << 0.0 << 1.0 << "wanted";
+    QTest::newRow("1° below the peak") << "peak" << 0.0 << -1.0 << "wanted";
+    QTest::newRow("1.9° aslant of the peak") << "peak" << 1.34 << -1.34 << "wanted";
+    QTest::newRow("2.5° right of the peak") << "peak" << 2.5 << 0.0 << "none";
+    QTest::newRow("2.5° above the peak") << "peak" << 0.0 << 2.5 << "none";
+    QTest::newRow("2.1° aslant of the peak") << "peak" << -1.5 << 1.5 << "none";
+    QTest::newRow("on the neighbour") << "neighbour" << 0.0 << 0.0 << "neighbour";
+    QTest::newRow("1° beside the neighbour") << "neighbour" << 1.0 << 0.0 << "neighbour";
+    QTest::newRow("1.2° above the neighbour") << "neighbour" << 0.0 << 1.2 << "neighbour";
+    QTest::newRow("2.2° beside the neighbour") << "neighbour" << -2.2 << 0.0 << "none";
+    QTest::newRow("halfway between") << "between" << 0.0 << 0.0 << "none";
+}
+
+void TestReceiverSim::dishLocksOnTheSatelliteItPointsAt()
+{
+    QFETCH(QString, from);
+    QFETCH(double, azimuth);
+    QFETCH(double, elevation);
+    QFETCH(QString, satellite);
+    SimReceiver sim;
+    QVERIFY(sim.IsRunning());
+    const RequestContext context = sim.Context();
+    for (int seed = 1; seed <= 12; ++seed) {
+        const QJsonObject dish = DishControl(context, QString("seed=%1&noise=0").arg(seed));
+        const QJsonObject peak = dish["peak"].toObject();
+        const QJsonObject neighbour = dish["neighbour"].toObject();
+        const QJsonObject anchor = from == "peak" ? peak : neighbour;
+        double az = anchor["azimuth"].toDouble() + azimuth;
+        double el = anchor["elevation"].toDouble() + elevation;
+        if (from == "between") {
+            az = (peak["azimuth"].toDouble() + neighbour["azimuth"].toDouble()) / 2;
+            el = (peak["elevation"].toDouble() + neighbour["elevation"].toDouble()) / 2;
+        }
+        const QJsonObject pointed = DishControl(context, PointAt(az, el));
+        const QString where = QString("seed %1, peak %2, neighbour %3, dish %4")
+                                  .arg(seed)
+                                  .arg(Point(dish, "peak"), Point(dish, "neighbour"), Point(pointed));
+        QVERIFY2(pointed["reading"]["satellite"] == satellite, qPrintable(where));
+
+        const SignalReading reading = ReadSignal(context);
+        QCOMPARE(reading.Form, AnswerForm::Numbers);
+        QCOMPARE(reading.SnrPercent > 0, satellite != "none");
+        if (satellite == "none") {
+            QCOMPARE(reading.SnrDecibels, 0.0);
+            QCOMPARE(reading.Agc, 0);
+        } else if (satellite == "neighbour") {
+            // A lock, but well below what the wanted satellite gives.
+            QVERIFY2(reading.SnrDecibels <= neighbour["snrDb"].toDouble(), qPrintable(where));
+            QVERIFY2(reading.SnrDecibels < peak["snrDb"].toDouble() - 3.0, qPrintable(where));
+        } else if (azimuth == 0.0 && elevation == 0.0) {
+            QCOMPARE(reading.SnrDecibels, peak["snrDb"].toDouble());
+        } else {
+            QVERIFY2(reading.SnrDecibels < peak["snrDb"].toDouble(), qPrintable(where));
+        }
+    }
+}
+
+void TestReceiverSim::readingsRiseAndFallAcrossAPeak_data()
+{
+    QTest::addColumn<QString>("peak");
+    QTest::addColumn<QString>("axis");
+    QTest::newRow("wanted, azimuth") << "peak"
+                                     << "az";
+    QTest::newRow("wanted, elevation") << "peak"
+                                       << "el";
+    QTest::newRow("neighbour, azimuth") << "neighbour"
+                                        << "az";
+    QTest::newRow("neighbour, elevation") << "neighbour"
+                                          << "el";
+}
+
+// The dish is turned step by step through a peak along one axis, as a person
+// would turn it: the SNR the signal page gives climbs to the peak and falls
+// after it.
+void TestReceiverSim::readingsRiseAndFallAcrossAPeak()
+{
+    QFETCH(QString, peak);
+    QFETCH(QString, axis);
+    SimReceiver sim;
+    QVERIFY(sim.IsRunning());
+    const RequestContext context = sim.Context();
+    const QJsonObject dish = DishControl(context, "seed=5");
+    const QJsonObject target = dish[peak].toObject();
+    const double step = 0.2;
+    const int steps = 8; // either side of the peak; 1.6° stays inside both locks
+    const double startAz = target["azimuth"].toDouble() - (axis == "az" ? steps * step : 0.0);
+    const double startEl = target["elevation"].toDouble() - (axis == "el" ? steps * step : 0.0);
+    DishControl(context, PointAt(startAz, startEl));
+    QList<double> snr;
+    for (int i = 0; i <= 2 * steps; ++i) {
+        if (i > 0)
+            DishControl(context, QString("turn%1=%2").arg(axis).arg(step));
+        snr << ReadSignal(context).SnrDecibels;
+    }
+    const auto text = [&] {
+        QStringList values;
+        for (const double value : snr)
+            values << QString::number(value);
+        return values.join(' ');
+    };
+    for (int i = 1; i <= steps; ++i) {
+        QVERIFY2(snr[i] > snr[i - 1], qPrintable(text()));
+        QVERIFY2(snr[2 * steps - i] > snr[2 * steps - i + 1], qPrintable(text()));
+    }
+    QCOMPARE(snr[steps], target["snrDb"].toDouble());
+    QVERIFY(snr.first() > 0 && snr.last() > 0);
+}
+
+void TestReceiverSim::seedNamesTheDishAndItsNoise()
+{
+    SimReceiver first;
+    SimReceiver second;
+    QVERIFY(first.IsRunning() && second.IsRunning());
+    // The peaks of the dish a control names, and the dB texts of a dozen
+    // signal pages 1° beside the wanted peak.
+    const auto readings = [](SimReceiver& sim, const QString& control) {
+        const QJsonObject dish = DishControl(sim.Context(), control);
+        const QJsonObject peak = dish["peak"].toObject();
+        DishControl(sim.Context(), PointAt(peak["azimuth"].toDouble() + 1, peak["elevation"].toDouble()));
+        QStringList snr;
+        for (int i = 0; i < 12; ++i)
+            snr << ReadSignal(sim.Context()).SnrDbText;
+        return std::pair(Point(dish, "peak") + " / " + Point(dish, "neighbour"), snr);
+    };
+    const auto [dish, noisy] = readings(first, "seed=99&noise=1");
+    const auto [sameDish, sameNoise] = readings(second, "seed=99&noise=1");
+    QCOMPARE(sameDish, dish);
+    QCOMPARE(sameNoise, noisy);
+    const QString exact = QString::asprintf("%.2f", receiversim::SignalAt(1.0).SnrDb);
+    QVERIFY2(noisy.count(exact) < noisy.size(), "noise changes the readings");
+    for (const QString& value : noisy)
+        QVERIFY2(std::abs(value.toDouble() - exact.toDouble()) < 0.25, qPrintable(noisy.join(' ')));
+
+    const auto [quietDish, quiet] = readings(second, "seed=99&noise=0");
+    QCOMPARE(quietDish, dish);
+    QCOMPARE(quiet.count(exact), quiet.size());
+    QVERIFY(readings(second, "seed=100").first != dish);
+}
+
+void TestReceiverSim::dishControlRefusesBadNumbers()
+{
+    SimReceiver sim;
+    QVERIFY(sim.IsRunning());
+    const RequestContext context = sim.Context();
+    const QJsonObject before = DishControl(context, QString());
+    for (const char* query : { "az=east", "el=30x", "turnaz=", "seed=-3", "turnel=nan", "az=1e999" }) {
+        const ReceiverReply reply = RequestReceiver(context, QString("sim/dish?") + query);
+        QVERIFY2(reply.HttpStatus == 400, query);
+    }
+    QCOMPARE(DishControl(context, QString()), before);
+    QCOMPARE(Point(DishControl(context, "az=181.5&el=29.25")), QStringLiteral("181.500, 29.250"));
 }
 
 void TestReceiverSim::noServiceGivesEmptySignalValues()

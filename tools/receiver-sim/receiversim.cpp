@@ -195,6 +195,35 @@ std::string Malformed(std::string page)
     return page;
 }
 
+// A finite number in the C locale's notation, nothing after it.
+bool ReadNumber(const std::string& text, double& value)
+{
+    const char* end = text.data() + text.size();
+    const char* start = text.starts_with('+') ? text.data() + 1 : text.data();
+    const auto [stop, error] = std::from_chars(start, end, value);
+    return error == std::errc() && stop == end && std::isfinite(value);
+}
+
+bool ReadSeed(const std::string& text, std::uint64_t& seed)
+{
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seed);
+    return error == std::errc() && stop == end;
+}
+
+const char* SatelliteName(Satellite satellite)
+{
+    switch (satellite) {
+    case Satellite::Wanted:
+        return "wanted";
+    case Satellite::Neighbour:
+        return "neighbour";
+    case Satellite::None:
+        break;
+    }
+    return "none";
+}
+
 std::string RandomNonce()
 {
     std::random_device random;
@@ -218,7 +247,7 @@ struct ReceiverSim::Impl
     std::condition_variable Wake;
     bool Stopping = false;
 
-    double Angle = 0;
+    DishModel Dish;
     bool Drift = false;
     Clock::time_point DriftStart = Clock::now();
     bool Standby = false;
@@ -261,13 +290,28 @@ struct ReceiverSim::Impl
         }
     }
 
-    double CurrentAngle() const
+    // How far the drift has swung the dish in azimuth.
+    double DriftOffset() const
     {
         if (!Drift)
-            return Angle;
+            return 0;
         const double seconds = std::chrono::duration<double>(Clock::now() - DriftStart).count();
-        return Angle
-            + DriftAmplitudeDegrees * std::sin(2.0 * std::numbers::pi * seconds / DriftPeriodSeconds);
+        return DriftAmplitudeDegrees * std::sin(2.0 * std::numbers::pi * seconds / DriftPeriodSeconds);
+    }
+
+    double CurrentAngle() const { return Dish.Azimuth() + DriftOffset() - Dish.PeakAzimuth(); }
+
+    void SetAngle(double degreesFromPeak)
+    {
+        Dish.SetPosition(Dish.PeakAzimuth() + degreesFromPeak, Dish.PeakElevation());
+        DriftStart = Clock::now();
+    }
+
+    void NewDish(std::uint64_t seed)
+    {
+        const bool noise = Dish.Noise();
+        Dish = DishModel(seed);
+        Dish.SetNoise(noise);
     }
 
     void AddLog(LoggedRequest entry)
@@ -321,6 +365,7 @@ struct ReceiverSim::Impl
     void Answer(const std::string& path, const httplib::Request& request, httplib::Response& response);
     void ApplyBodyFault(const Fault& fault, int fd, httplib::Response& response);
     QJsonObject StateJson() const;
+    QJsonObject DishJson() const;
 };
 
 void ReceiverSim::Impl::Handle(const httplib::Request& request, httplib::Response& response)
@@ -445,8 +490,10 @@ void ReceiverSim::Impl::Answer(
     const std::string name = Playback ? PlaybackName : (ServiceRunning ? ServiceName : "N/A");
 
     if (path == "web/signal") {
-        response.set_content(
-            SignalPage(noService ? std::nullopt : std::optional(SignalAt(CurrentAngle()))), XmlType);
+        std::optional<SignalValues> values;
+        if (!noService)
+            values = Dish.ReadingAt(Dish.Azimuth() + DriftOffset(), Dish.Elevation());
+        response.set_content(SignalPage(values), XmlType);
     } else if (path == "web/subservices") {
         response.set_content(SubservicesPage(reference, name), XmlType);
     } else if (path == "web/powerstate") {
@@ -596,7 +643,7 @@ void ReceiverSim::Impl::ApplyBodyFault(const Fault& fault, int fd, httplib::Resp
 QJsonObject ReceiverSim::Impl::StateJson() const
 {
     QJsonObject state;
-    state[QStringLiteral("angle")] = Angle;
+    state[QStringLiteral("angle")] = Dish.Azimuth() - Dish.PeakAzimuth();
     state[QStringLiteral("currentAngle")] = CurrentAngle();
     state[QStringLiteral("drift")] = Drift;
     state[QStringLiteral("standby")] = Standby;
@@ -610,6 +657,39 @@ QJsonObject ReceiverSim::Impl::StateJson() const
     state[QStringLiteral("fault")] = QString::fromStdString(FaultModeName(ActiveFault.Mode));
     state[QStringLiteral("port")] = Port;
     return state;
+}
+
+QJsonObject ReceiverSim::Impl::DishJson() const
+{
+    const auto point = [](double azimuth, double elevation) {
+        QJsonObject object;
+        object[QStringLiteral("azimuth")] = azimuth;
+        object[QStringLiteral("elevation")] = elevation;
+        return object;
+    };
+    QJsonObject dish = point(Dish.Azimuth(), Dish.Elevation());
+    dish[QStringLiteral("seed")] = static_cast<double>(Dish.Seed()); // exact up to 2^53
+    dish[QStringLiteral("noise")] = Dish.Noise();
+    dish[QStringLiteral("drift")] = Drift;
+    dish[QStringLiteral("distance")] = Dish.DistanceFromPeak();
+    QJsonObject peak = point(Dish.PeakAzimuth(), Dish.PeakElevation());
+    peak[QStringLiteral("snrDb")] = Dish.PeakSnrDb();
+    dish[QStringLiteral("peak")] = peak;
+    QJsonObject neighbour = point(Dish.NeighbourAzimuth(), Dish.NeighbourElevation());
+    neighbour[QStringLiteral("snrDb")] = Dish.NeighbourPeakSnrDb();
+    dish[QStringLiteral("neighbour")] = neighbour;
+
+    // Without noise, so that asking does not change the readings to come.
+    const DishReading now = Dish.ExactReadingAt(Dish.Azimuth() + DriftOffset(), Dish.Elevation());
+    QJsonObject reading;
+    reading[QStringLiteral("locked")] = now.Locked;
+    reading[QStringLiteral("satellite")] = QString::fromLatin1(SatelliteName(now.Source));
+    reading[QStringLiteral("snrDb")] = now.SnrDb;
+    reading[QStringLiteral("snrPercent")] = now.SnrPercent;
+    reading[QStringLiteral("ber")] = now.Ber;
+    reading[QStringLiteral("agc")] = now.Agc;
+    dish[QStringLiteral("reading")] = reading;
+    return dish;
 }
 
 void ReceiverSim::Impl::HandleControl(
@@ -626,13 +706,11 @@ void ReceiverSim::Impl::HandleControl(
 
     if (path == "sim/state") {
         std::lock_guard lock(Mutex);
-        try {
-            if (request.has_param("angle")) {
-                Angle = std::stod(Param(request, "angle"));
-                DriftStart = Clock::now();
-            }
-        } catch (const std::exception&) {
-            return badRequest("angle must be a number of degrees");
+        double angle = 0;
+        if (request.has_param("angle")) {
+            if (!ReadNumber(Param(request, "angle"), angle))
+                return badRequest("angle must be a number of degrees");
+            SetAngle(angle);
         }
         if (request.has_param("drift")) {
             Drift = Flag(Param(request, "drift"));
@@ -649,6 +727,32 @@ void ReceiverSim::Impl::HandleControl(
         if (request.has_param("volume"))
             Volume = std::clamp(std::atoi(Param(request, "volume").c_str()), 0, 100);
         return json(QJsonDocument(StateJson()));
+    }
+    if (path == "sim/dish") {
+        double azimuth = 0;
+        double elevation = 0;
+        double turnAzimuth = 0;
+        double turnElevation = 0;
+        std::uint64_t seed = 0;
+        const auto number = [&](const char* key, double& value) {
+            return !request.has_param(key) || ReadNumber(Param(request, key), value);
+        };
+        if (request.has_param("seed") && !ReadSeed(Param(request, "seed"), seed))
+            return badRequest("seed must be a whole number");
+        if (!number("az", azimuth) || !number("el", elevation) || !number("turnaz", turnAzimuth)
+            || !number("turnel", turnElevation))
+            return badRequest("az, el, turnaz and turnel must be numbers of degrees");
+        std::lock_guard lock(Mutex);
+        if (request.has_param("seed"))
+            NewDish(seed);
+        if (request.has_param("noise"))
+            Dish.SetNoise(Flag(Param(request, "noise")));
+        if (request.has_param("az") || request.has_param("el"))
+            Dish.SetPosition(request.has_param("az") ? azimuth : Dish.Azimuth(),
+                request.has_param("el") ? elevation : Dish.Elevation());
+        if (request.has_param("turnaz") || request.has_param("turnel"))
+            Dish.Turn(turnAzimuth, turnElevation);
+        return json(QJsonDocument(DishJson()));
     }
     if (path == "sim/auth") {
         AuthMode mode;
@@ -739,6 +843,8 @@ ReceiverSim::ReceiverSim(SimOptions options)
 {
     m->Options = options;
     m->Drift = options.Drift;
+    m->Dish = DishModel(options.Seed);
+    m->Dish.SetNoise(options.Noise);
     m->Auth = options.Auth;
     m->User = options.User;
     m->Password = options.Password;
@@ -844,14 +950,43 @@ std::string ReceiverSim::Url() const
 void ReceiverSim::SetDishAngle(double degreesFromPeak)
 {
     std::lock_guard lock(m->Mutex);
-    m->Angle = degreesFromPeak;
-    m->DriftStart = Clock::now();
+    m->SetAngle(degreesFromPeak);
 }
 
 double ReceiverSim::DishAngle() const
 {
     std::lock_guard lock(m->Mutex);
     return m->CurrentAngle();
+}
+
+void ReceiverSim::SetDishPosition(double azimuth, double elevation)
+{
+    std::lock_guard lock(m->Mutex);
+    m->Dish.SetPosition(azimuth, elevation);
+}
+
+void ReceiverSim::TurnDish(double deltaAzimuth, double deltaElevation)
+{
+    std::lock_guard lock(m->Mutex);
+    m->Dish.Turn(deltaAzimuth, deltaElevation);
+}
+
+void ReceiverSim::SetDishSeed(std::uint64_t seed)
+{
+    std::lock_guard lock(m->Mutex);
+    m->NewDish(seed);
+}
+
+void ReceiverSim::SetDishNoise(bool on)
+{
+    std::lock_guard lock(m->Mutex);
+    m->Dish.SetNoise(on);
+}
+
+DishModel ReceiverSim::Dish() const
+{
+    std::lock_guard lock(m->Mutex);
+    return m->Dish;
 }
 
 void ReceiverSim::SetDrift(bool on)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "dishmodel.h"
 #include "simauth.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -69,6 +71,8 @@ struct SimOptions
     std::string User;
     std::string Password; // bytes as the receiver compares them (Latin-1 for "ü")
     bool Drift = false;
+    std::uint64_t Seed = 1; // names the dish: where its peaks are and what noise it has
+    bool Noise = false;
     int Bouquets = 0; // 0: the small demo list
     int ServicesPerBouquet = 0;
 };
@@ -80,6 +84,8 @@ struct SimOptions
 //
 // Control paths, never subject to authentication or faults:
 //   sim/state?angle=&drift=0|1&standby=0|1&playback=0|1&service=0|1&muted=0|1&volume=N   (JSON state)
+//   sim/dish?seed=&noise=0|1&az=&el=&turnaz=&turnel=   (JSON: position, both peaks, the reading;
+//            applied in this order, so a new seed's dish can be pointed at once)
 //   sim/auth?mode=none|basic|digest|forbidden&user=&pass=
 //   sim/fault?mode=none|late|never|hold|close|nothttp|empty|garbage|huge|endless|redirect|malformed|reset|stall|trickle|status
 //            &path=&count=&delay=&size=&status=
@@ -104,9 +110,20 @@ public:
     // "http://127.0.0.1:PORT/", "http://[::1]:PORT/" or "https://…"
     std::string Url() const;
 
-    // Dish: degrees away from the satellite's peak; 0 is the best position.
+    // Dish: degrees away from the satellite's peak in azimuth, with the
+    // elevation at the peak's; 0 is the best position.
     void SetDishAngle(double degreesFromPeak);
+    // The azimuth's distance from the peak now, drift included.
     double DishAngle() const;
+    // The same dish in two axes (degrees); see DishModel.
+    void SetDishPosition(double azimuth, double elevation);
+    void TurnDish(double deltaAzimuth, double deltaElevation);
+    // A new dish, pointing at the middle of its turning range; noise stays as it was.
+    void SetDishSeed(std::uint64_t seed);
+    void SetDishNoise(bool on);
+    // A copy of the dish as it is now, peaks included.
+    DishModel Dish() const;
+    // Swings the dish to and fro in azimuth by itself.
     void SetDrift(bool on);
     void SetStandby(bool on);
     bool Standby() const;

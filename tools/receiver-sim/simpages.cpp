@@ -47,21 +47,6 @@ std::string ErrorPage(const std::string& title, const std::string& text)
 
 } // namespace
 
-SignalValues SignalAt(double degreesFromPeak)
-{
-    const double distance = std::fabs(degreesFromPeak);
-    SignalValues values;
-    if (!(distance <= LockLimitDegrees))
-        return values;
-    const double quality = std::exp(-distance * distance);
-    values.Locked = true;
-    values.SnrDb = std::round((3.5 + 9.0 * quality) * 100.0) / 100.0;
-    values.SnrPercent = static_cast<int>(std::lround(28.0 + 47.0 * quality));
-    values.Ber = quality > 0.6 ? 0 : static_cast<int>(std::lround((0.6 - quality) * 5000.0));
-    values.Agc = static_cast<int>(std::lround(55.0 + 35.0 * quality));
-    return values;
-}
-
 std::string XmlEscape(std::string_view text)
 {
     std::string escaped;

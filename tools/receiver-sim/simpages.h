@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dishmodel.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,22 +21,6 @@ struct Bouquet
     std::string Name;
     std::vector<Service> Services;
 };
-
-// What the tuner reports for one dish position.
-struct SignalValues
-{
-    bool Locked = false;
-    double SnrDb = 0;
-    int SnrPercent = 0;
-    int Ber = 0;
-    int Agc = 0;
-};
-
-// Beyond this many degrees from the satellite's peak the tuner loses its lock.
-inline constexpr double LockLimitDegrees = 2.0;
-
-// The tuner's values with the dish `degreesFromPeak` away from the best position.
-SignalValues SignalAt(double degreesFromPeak);
 
 // A recording's reference: what a receiver reports while it plays one back.
 inline constexpr char PlaybackReference[]
