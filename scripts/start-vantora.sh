@@ -2,7 +2,9 @@
 # Starts the program built in build folder $1 (default build/release).
 # When its settings hold no receiver yet, a substitute receiver is started
 # beside it on 127.0.0.1 and entered as the only receiver, so that there is
-# something to connect to; it stops when the program ends.
+# something to connect to; it stops when the program ends. Started from a
+# terminal, its demo dish turns with the arrow keys there; without a terminal
+# nobody can turn it, so it swings to and fro by itself.
 set -euo pipefail
 build=${1:-build/release}
 program="$build/app/vantora"
@@ -20,7 +22,12 @@ needs_demo() {
 if [[ -x "$sim" ]] && needs_demo; then
   # The substitute receiver runs as long as its standard input stays open,
   # that is as long as this script waits for the program.
-  coproc SIM { exec "$sim" --port "$demo_port" --drift 2>/dev/null; }
+  if [[ -t 0 ]]; then
+    dish=(--keys --noise)
+  else
+    dish=(--drift)
+  fi
+  coproc SIM { exec "$sim" --port "$demo_port" "${dish[@]}" 2>/dev/null; }
   if read -r -t 5 port <&"${SIM[0]}" && [[ -n "$port" ]]; then
     if [[ ! -f "$ini" ]] || ! grep -Fq "Name = $demo_name" "$ini"; then
       umask 077
@@ -33,4 +40,13 @@ if [[ -x "$sim" ]] && needs_demo; then
   fi
 fi
 
-"$program"
+status=0
+"$program" || status=$?
+if [[ -n "${SIM_PID:-}" && -n "${SIM[1]:-}" ]]; then
+  # Closing its standard input ends the substitute receiver; waiting for it
+  # lets it hand the terminal back before the shell's prompt comes.
+  sim_pid=$SIM_PID
+  exec {SIM[1]}>&-
+  wait "$sim_pid" 2>/dev/null || true
+fi
+exit "$status"

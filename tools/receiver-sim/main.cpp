@@ -2,16 +2,24 @@
 // and for tests that want it in a process of its own.
 //
 //   receiver-sim [--port N] [--https] [--auth basic|digest|forbidden --user U --pass P]
-//                [--drift] [--bouquets N --services M] [--fault MODE [--fault-path P]]
+//                [--drift] [--seed N] [--noise] [--keys]
+//                [--bouquets N --services M] [--fault MODE [--fault-path P]]
 //
 // Prints the port on its first line and serves until its standard input closes.
+// --keys turns the dish with the arrow keys of the terminal it runs in.
 
+#include "dishkeys.h"
+#include "dishterminal.h"
 #include "receiversim.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <random>
 #include <string>
 
 namespace {
@@ -21,9 +29,56 @@ int Usage(const char* problem)
     std::fprintf(stderr,
         "receiver-sim: %s\n"
         "usage: receiver-sim [--port N] [--https] [--auth basic|digest|forbidden] [--user U] [--pass P]\n"
-        "                    [--drift] [--bouquets N] [--services M] [--fault MODE] [--fault-path P]\n",
+        "                    [--drift] [--seed N] [--noise] [--keys]\n"
+        "                    [--bouquets N] [--services M] [--fault MODE] [--fault-path P]\n",
         problem);
     return 2;
+}
+
+std::string DishLine(const receiversim::ReceiverSim& sim, double step)
+{
+    const receiversim::DishModel dish = sim.Dish();
+    char line[128];
+    std::snprintf(line, sizeof line, "\r\033[Kdish: azimuth %.2f°, elevation %.2f°, step %.2f°",
+        dish.Azimuth(), dish.Elevation(), step);
+    return line;
+}
+
+// Serves until standard input closes (end of file, or the parent going away),
+// so a crashed test leaves no server behind; meanwhile the terminal's keys,
+// if there is one, turn the dish.
+void Serve(receiversim::ReceiverSim& sim, const receiversim::DishTerminal* terminal)
+{
+    receiversim::DishKeys keys;
+    if (terminal)
+        terminal->Write("Demo dish: arrow keys turn it (left/right azimuth, up/down elevation), "
+                        "- finer and + coarser steps; in Vantora press Connect, F11 and F7.\n");
+    pollfd watched[2]
+        = { { STDIN_FILENO, POLLIN, 0 }, { terminal ? terminal->Descriptor() : -1, POLLIN, 0 } };
+    char buffer[256];
+    for (;;) {
+        if (poll(watched, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (watched[0].revents) {
+            const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
+                return;
+        }
+        if (watched[1].revents) {
+            const ssize_t got = read(watched[1].fd, buffer, sizeof buffer);
+            if (got <= 0) {
+                if (got == 0 || (errno != EINTR && errno != EAGAIN))
+                    watched[1].fd = -1; // the terminal went away; keep serving
+                continue;
+            }
+            for (const receiversim::KeyTurn& turn : keys.Feed(std::string_view(buffer, std::size_t(got))))
+                sim.TurnDish(turn.Azimuth, turn.Elevation);
+            terminal->Write(DishLine(sim, keys.Step()));
+        }
+    }
 }
 
 } // namespace
@@ -32,6 +87,9 @@ int main(int argc, char** argv)
 {
     receiversim::SimOptions options;
     receiversim::Fault fault;
+    // Each run a new dish, unless a seed asks for a known one.
+    options.Seed = std::random_device()();
+    bool keys = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -39,8 +97,13 @@ int main(int argc, char** argv)
             options.Https = true;
         } else if (arg == "--drift") {
             options.Drift = true;
+        } else if (arg == "--noise") {
+            options.Noise = true;
+        } else if (arg == "--keys") {
+            keys = true;
         } else if (arg == "--port" || arg == "--user" || arg == "--pass" || arg == "--auth"
-            || arg == "--bouquets" || arg == "--services" || arg == "--fault" || arg == "--fault-path") {
+            || arg == "--bouquets" || arg == "--services" || arg == "--fault" || arg == "--fault-path"
+            || arg == "--seed") {
             const char* text = value();
             if (!text)
                 return Usage((arg + " needs a value").c_str());
@@ -56,6 +119,8 @@ int main(int argc, char** argv)
                 options.ServicesPerBouquet = std::atoi(text);
             else if (arg == "--fault-path")
                 fault.PathPrefix = text;
+            else if (arg == "--seed")
+                options.Seed = std::strtoull(text, nullptr, 10);
             else if (arg == "--auth" && !receiversim::ParseAuthMode(text, options.Auth))
                 return Usage("unknown authentication mode");
             else if (arg == "--fault" && !receiversim::ParseFaultMode(text, fault.Mode))
@@ -80,13 +145,16 @@ int main(int argc, char** argv)
     std::printf("%d\n", sim.Port());
     std::fflush(stdout);
     std::fprintf(stderr,
-        "receiver-sim: serving %s (control paths below sim/); close standard input to stop\n",
-        sim.Url().c_str());
+        "receiver-sim: serving %s (control paths below sim/), dish seed %llu; close standard input to stop\n",
+        sim.Url().c_str(), static_cast<unsigned long long>(options.Seed));
 
-    // Standard input closing (end of file, or the parent going away) ends the
-    // run, so a crashed test leaves no server behind.
-    char buffer[256];
-    while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) { }
+    if (keys) {
+        receiversim::DishTerminal terminal;
+        Serve(sim, terminal.IsOpen() ? &terminal : nullptr);
+        terminal.Write("\n");
+    } else {
+        Serve(sim, nullptr);
+    }
     sim.Stop();
     return 0;
 }
