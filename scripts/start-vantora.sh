@@ -46,7 +46,8 @@ if [[ -n "${SIM_PID:-}" && -n "${SIM[1]:-}" ]]; then
   # Closing its standard input ends the substitute receiver; waiting for it
   # lets it hand the terminal back before the shell's prompt comes.
   sim_pid=$SIM_PID
-  exec {SIM[1]}>&-
+  sim_input=${SIM[1]}
+  exec {sim_input}>&-
   wait "$sim_pid" 2>/dev/null || true
 fi
 exit "$status"
