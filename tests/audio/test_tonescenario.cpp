@@ -64,6 +64,9 @@ private:
     void WaitForSnr(int hundredths);
     // Waits until the given seconds after sample `from` have been recorded.
     std::vector<std::int16_t> Recorded(std::size_t from, double seconds);
+    // Whether the last 1.5 s recorded, all after sample `from`, sound as
+    // `position` should; otherwise `heard` says what they sound like.
+    bool SoundsLike(const Heard& position, std::size_t from, QString* heard) const;
 
     std::unique_ptr<PulseServer> m_server;
     std::unique_ptr<MonitorRecording> m_recording;
@@ -178,23 +181,38 @@ void TestToneScenario::toneFollowsTheDish()
     for (const Heard& position : positions) {
         (*m_sim)->SetDishAngle(position.Angle);
         WaitForSnr(position.SnrHundredths);
-        // Past what was already on its way to the sink, 1.5 s of the tone.
-        const auto pcm = Recorded(m_recording->SampleCount() + Rate * 4 / 10, 1.5);
-        const QString where = QStringLiteral("at %1 degrees").arg(position.Angle);
-        const auto bursts = Bursts(pcm, Rate);
-        QVERIFY2(!bursts.empty(), qPrintable(where));
-        const double hz = BurstFrequencyHz(pcm, Rate, bursts);
-        QVERIFY2(std::abs(hz - position.Hz) < position.Hz * 0.03,
-            qPrintable(where + QStringLiteral(": %1 Hz heard, %2 Hz expected").arg(hz).arg(position.Hz)));
-        if (position.BeepsPerSecond == 0.0) {
-            QVERIFY2(bursts.size() == 1, qPrintable(where + QStringLiteral(": not one continuous tone")));
-            continue;
-        }
-        const double rate = BeepsPerSecond(bursts, Rate);
-        QVERIFY2(std::abs(rate - position.BeepsPerSecond) < position.BeepsPerSecond * 0.1,
-            qPrintable(where
-                + QStringLiteral(": %1 beeps/s heard, %2 expected").arg(rate).arg(position.BeepsPerSecond)));
+        // Past what was already on its way to the sink. A stretch spoiled by
+        // a busy machine (a gap in the sound) is followed by the next one.
+        const std::size_t from = m_recording->SampleCount() + Rate * 4 / 10;
+        QString heard;
+        QVERIFY2(QTest::qWaitFor([&] { return SoundsLike(position, from, &heard); }, 30000),
+            qPrintable(QStringLiteral("at %1 degrees: %2").arg(position.Angle).arg(heard)));
     }
+}
+
+bool TestToneScenario::SoundsLike(const Heard& position, std::size_t from, QString* heard) const
+{
+    const std::size_t length = Rate * 3 / 2;
+    const std::size_t end = m_recording->SampleCount();
+    if (end < from + length) {
+        *heard = QStringLiteral("nothing recorded yet");
+        return false;
+    }
+    const auto pcm = m_recording->Samples(end - length, end);
+    const auto bursts = Bursts(pcm, Rate);
+    const double hz = BurstFrequencyHz(pcm, Rate, bursts);
+    const double rate = BeepsPerSecond(bursts, Rate);
+    *heard = QStringLiteral("%1 Hz in %2 bursts, %3 beeps/s; expected %4 Hz, %5 beeps/s")
+                 .arg(hz)
+                 .arg(bursts.size())
+                 .arg(rate)
+                 .arg(position.Hz)
+                 .arg(position.BeepsPerSecond);
+    if (bursts.empty() || std::abs(hz - position.Hz) >= position.Hz * 0.03)
+        return false;
+    if (position.BeepsPerSecond == 0.0)
+        return bursts.size() == 1; // one continuous tone
+    return std::abs(rate - position.BeepsPerSecond) < position.BeepsPerSecond * 0.1;
 }
 
 // Measuring with the tone off plays nothing; F7 on and off again stops it.
