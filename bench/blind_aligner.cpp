@@ -1,6 +1,10 @@
-// A simulated person aligns dishes it cannot see. The dish has its peak at an
-// angle the person does not know; the person turns it in small, not quite
-// even steps and decides only from what it hears:
+// A simulated person aligns dishes it cannot see. The dish (the substitute
+// receiver's dish model: two axes, a peak the person does not know, a weaker
+// neighbouring satellite, noise on the readings) starts in the middle of its
+// range, where it may have no lock yet. The person surveys the range in rows,
+// goes back to where the best was heard and then peaks azimuth, elevation,
+// azimuth and elevation again, turning in small, not quite even steps and
+// deciding only from what it hears:
 //   tone     the hotter/colder tone, decoded from the generator's PCM (pitch,
 //            beeps, the new-best chirp), heard 0.1 s late like the device;
 //   percent  the SNR percentage spoken every 3 s;
@@ -12,6 +16,7 @@
 // dB, and the simulated time the person took, over 20 random dishes;
 // "--each" prints every dish as well.
 
+#include "dishmodel.h"
 #include "measure/alignmentevents.h"
 #include "measure/alignmenttracker.h"
 #include "measure/signalreading.h"
@@ -43,28 +48,39 @@ constexpr double SpeechPauseS = 3.0;
 constexpr double ValueSpeechS = 0.6; // how long "seventy-three" takes
 constexpr double EventSpeechS = 1.2; // how long "new best eleven point eight" takes
 constexpr double DeviceLatencyS = 0.1;
-constexpr double GiveUpS = 300.0;
+constexpr double GiveUpS = 1200.0;
 constexpr int Dishes = 20;
 
-// The dish in one axis: the substitute receiver's model, its peak offset from
-// where the person starts.
+// The dish as the person turns it: azimuth is axis 0, elevation axis 1.
 class Dish
 {
 public:
-    explicit Dish(double peak)
-        : m_peak(peak)
-    { }
-    void Turn(double degrees) { m_angle += degrees; }
-    receiversim::SignalValues Values() const { return receiversim::SignalAt(m_angle - m_peak); }
+    explicit Dish(std::uint64_t seed)
+        : m_model(seed)
+    {
+        m_model.SetNoise(true);
+    }
+    void Turn(int axis, double degrees)
+    {
+        m_model.Turn(axis == 0 ? degrees : 0.0, axis == 1 ? degrees : 0.0);
+    }
+    receiversim::SignalValues Values() { return m_model.Reading(); }
+    // Below the wanted satellite's peak, without noise; the whole peak when
+    // the dish sees the neighbour or nothing.
     double BelowPeakDb() const
     {
-        const receiversim::SignalValues here = Values();
-        return receiversim::SignalAt(0.0).SnrDb - (here.Locked ? here.SnrDb : 0.0);
+        const receiversim::DishReading here = m_model.ExactReadingAt(m_model.Azimuth(), m_model.Elevation());
+        const bool wanted = here.Locked && here.Source == receiversim::Satellite::Wanted;
+        return m_model.PeakSnrDb() - (wanted ? here.SnrDb : 0.0);
+    }
+    bool OnNeighbour() const
+    {
+        return m_model.ExactReadingAt(m_model.Azimuth(), m_model.Elevation()).Source
+            == receiversim::Satellite::Neighbour;
     }
 
 private:
-    double m_peak;
-    double m_angle = 0.0;
+    receiversim::DishModel m_model;
 };
 
 enum class Listening { Tone, Percent, Events };
@@ -185,18 +201,101 @@ public:
     bool Align()
     {
         m_world.Advance(1.0); // the first readings, the tracker's first best
-        Perceive();
-        if (m_listening == Listening::Events)
-            return AlignByEvents();
-        return SweepThenClimb();
+        if (!Survey())
+            return false;
+        for (int round = 0; round < 2; ++round) {
+            for (int axis : { 0, 1 }) {
+                if (!FindHotter())
+                    return false;
+                m_axis = axis;
+                const bool done = m_listening == Listening::Events ? AlignByEvents() : Climb();
+                if (!done)
+                    return false;
+            }
+        }
+        return true;
     }
 
 private:
-    // A turn by hand: about `degrees`, never exactly.
+    // A turn by hand on the current axis: about `degrees`, never exactly.
     void Turn(double degrees)
     {
         std::normal_distribution<double> hand(1.0, 0.2);
-        m_dish.Turn(degrees * hand(m_random));
+        m_dish.Turn(m_axis, degrees * hand(m_random));
+    }
+
+    // Rows across the turning range around the start, half a degree of
+    // elevation apart (close enough that the wanted satellite beats the other
+    // one on the row nearest its peak), noting where the best so far was last
+    // heard; then back there in steps of the same size. Two satellites can
+    // both give a lock; only the stronger one keeps giving new bests.
+    bool Survey()
+    {
+        constexpr double Step = 0.3;
+        constexpr double Reach = 4.2;
+        // Where the dish is meant to be, from the start, and where the best was.
+        double at[2] = { 0.0, 0.0 };
+        double best[2] = { 0.0, 0.0 };
+        const auto moveTo = [&](int axis, double target) {
+            m_axis = axis;
+            const double way = target > at[axis] ? Step : -Step;
+            while (std::abs(target - at[axis]) > Step / 2) {
+                Turn(way);
+                at[axis] += way;
+            }
+        };
+        moveTo(1, -2.0);
+        moveTo(0, -Reach);
+        for (double row = -2.0; row <= 2.01; row += 0.5) {
+            moveTo(1, row);
+            m_axis = 0;
+            const double way = at[0] < 0.0 ? Step : -Step;
+            while (std::abs(at[0] + way) <= Reach + 0.01 && !TimeIsUp()) {
+                Turn(way);
+                at[0] += way;
+                if (Perceive().NewBest) {
+                    // The events come a step or two late.
+                    best[0] = at[0] - (m_listening == Listening::Events ? 1.5 * way : 0.0);
+                    best[1] = at[1];
+                }
+            }
+        }
+        // No new best all the way: the best was where the dish started.
+        moveTo(1, best[1]);
+        moveTo(0, best[0]);
+        return FindHotter();
+    }
+
+    // Counted steps drift: back where the best should be, the sound may
+    // still say "far below". Then small rows around, until it gets hotter.
+    bool FindHotter()
+    {
+        const auto far = [this](const Perception& p) {
+            if (m_listening == Listening::Events)
+                return false;
+            const double saturated = m_listening == Listening::Tone ? ToneGenerator::SpanDb - 0.3 : 99.0;
+            return !p.Heard || p.Below >= saturated;
+        };
+        if (!far(Perceive()))
+            return true;
+        constexpr double Step = 0.2;
+        double at[2] = { 0.0, 0.0 };
+        for (double reach = 0.6; reach <= 2.41; reach += 0.6) {
+            for (double row = -reach; row <= reach + 0.01; row += 0.4) {
+                m_axis = 1;
+                Turn(row - at[1]);
+                at[1] = row;
+                m_axis = 0;
+                const double way = at[0] < 0.0 ? Step : -Step;
+                while (std::abs(at[0] + way) <= reach + 0.01 && !TimeIsUp()) {
+                    Turn(way);
+                    at[0] += way;
+                    if (!far(Perceive()))
+                        return true;
+                }
+            }
+        }
+        return false;
     }
 
     Perception Perceive()
@@ -212,19 +311,18 @@ private:
         return PerceiveEvents(1.0);
     }
 
-    // Listens, from the first reading after the step on, until a beep.
+    // Listens from the step on: a chirp says "new best"; otherwise the first
+    // beeps after the next reading tell how far below the best it is.
     Perception PerceiveTone()
     {
-        m_world.Advance(ReadingS + BlockS);
         const double from = m_world.Now();
-        for (int tries = 0; tries < 10; ++tries) {
+        m_world.Advance(ReadingS + DeviceLatencyS);
+        for (int tries = 0; tries < 12; ++tries) {
             m_world.Advance(0.1);
             const auto pcm = m_world.ToneHeard(m_world.Now() - DeviceLatencyS - from);
             auto bursts = Bursts(pcm, Rate);
-            // A beep cut at the window's edges tells too little.
-            std::erase_if(bursts, [&](const Burst& b) { return b.Begin == 0 || b.End == pcm.size(); });
-            if (bursts.empty())
-                continue;
+            // A beep cut at the window's end tells too little.
+            std::erase_if(bursts, [&](const Burst& b) { return b.End == pcm.size(); });
             Perception p { true, false, 0.0 };
             for (const Burst& burst : bursts) {
                 if (FrequencyHz(pcm.subspan(burst.Begin, burst.End - burst.Begin), Rate) > 1300.0)
@@ -232,6 +330,9 @@ private:
             }
             if (p.NewBest)
                 return p;
+            std::erase_if(bursts, [](const Burst& b) { return b.Begin < std::size_t(ReadingS * Rate); });
+            if (bursts.empty())
+                continue;
             const double hz = BurstFrequencyHz(pcm, Rate, bursts);
             if (hz < ToneGenerator::BeepFarHz - 50.0) {
                 p.Below = 99.0; // the slow tick: no lock
@@ -283,59 +384,36 @@ private:
 
     bool TimeIsUp() const { return m_world.Now() > GiveUpS; }
 
-    // Sweeps on while it gets hotter, turns round when the first steps get
-    // colder, and once clearly past the best climbs back by ear with ever
-    // smaller steps until the sound says "at the best".
-    bool SweepThenClimb()
+    // Climbs the current axis by ear: on while it gets hotter; when it gets
+    // colder, or no hotter, back the other way with half the step; done once
+    // the smallest step has found nothing hotter either way.
+    bool Climb()
     {
-        const bool tone = m_listening == Listening::Tone;
-        const double atBest = tone ? 0.06 : 0.0;
-        const double passed = tone ? 0.8 : 3.0;
+        // Less than this is no change to the ear (and within the readings'
+        // noise): a tenth of the tone's hotter/colder span, one percent.
+        const double noticeable = m_listening == Listening::Tone ? 0.05 : 0.5;
+        constexpr double SmallestStep = 0.02;
+        double step = 0.16;
         int direction = 1;
-        bool improved = false;
-        bool reversed = false;
-        while (!TimeIsUp()) {
-            Turn(direction * 0.12);
-            const Perception p = Perceive();
-            if (!p.Heard)
-                continue;
-            if (p.NewBest || p.Below <= atBest) {
-                improved = true;
-            } else if (p.Below >= passed) {
-                if (improved)
-                    break;
-                // Colder from the start: the other way, back past the start.
-                if (!reversed)
-                    direction = -direction;
-                reversed = true;
-            }
-        }
-        direction = -direction;
-        double step = 0.08;
-        double previous = 1e9;
-        int quiet = 0;
-        while (!TimeIsUp()) {
+        const Perception here = Perceive();
+        double level = here.NewBest ? 0.0 : here.Heard ? here.Below : 1e9;
+        int turnsAtSmallest = 0;
+        for (int tries = 0; tries < 60 && !TimeIsUp(); ++tries) {
             Turn(direction * step);
             const Perception p = Perceive();
             if (!p.Heard)
                 continue;
-            if (p.NewBest || p.Below <= atBest) {
-                // At the best, or a new one: a further small step must not
-                // find anything better.
-                if (++quiet >= 2 && step <= 0.03)
-                    return true;
-                step = std::max(0.02, step * 0.5);
-                previous = 0.0;
+            if (p.NewBest || p.Below < level - noticeable) {
+                level = p.NewBest ? 0.0 : p.Below;
                 continue;
             }
-            quiet = 0;
-            if (p.Below > previous) {
-                direction = -direction;
-                step = std::max(0.02, step * 0.6);
-            }
-            previous = p.Below;
+            level = p.Below;
+            direction = -direction;
+            if (step <= SmallestStep && ++turnsAtSmallest >= 2)
+                return true;
+            step = std::max(SmallestStep, step * 0.5);
         }
-        return false;
+        return !TimeIsUp();
     }
 
     // Only news of a new best: sweep at a steady pace, and once no new best
@@ -366,8 +444,9 @@ private:
             reversed = true;
             sinceBest = 0;
         }
-        // Back to where the last best was heard; it was said a step or two late.
-        Turn(-direction * Step * (sinceBest + 1.5));
+        // Back to where the last best was heard, which was said a step or two
+        // late; without any, back to the start.
+        Turn(-direction * Step * (improved ? sinceBest + 1.5 : sinceBest));
         for (int side : { 1, -1 }) {
             bool better = true;
             while (better && !TimeIsUp()) {
@@ -386,6 +465,7 @@ private:
     Listening m_listening;
     std::mt19937& m_random;
     int m_bestPercent = 0;
+    int m_axis = 0;
 };
 
 struct Outcome
@@ -393,16 +473,17 @@ struct Outcome
     double BelowPeakDb = 0.0;
     double Seconds = 0.0;
     bool Finished = false;
+    bool OnNeighbour = false;
 };
 
-Outcome AlignOne(double peak, Listening listening, unsigned seed)
+Outcome AlignOne(std::uint64_t dishSeed, Listening listening, unsigned seed)
 {
-    Dish dish(peak);
+    Dish dish(dishSeed);
     World world(dish, listening);
     std::mt19937 random(seed);
     Person person(world, dish, listening, random);
     const bool finished = person.Align();
-    return { dish.BelowPeakDb(), world.Now(), finished };
+    return { dish.BelowPeakDb(), world.Now(), finished, dish.OnNeighbour() };
 }
 
 double Median(std::vector<double> values)
@@ -416,18 +497,11 @@ double Median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     const bool each = argc > 1 && std::string_view(argv[1]) == "--each";
-    std::mt19937 dishes(2024);
-    // Roughly aimed: the peak up to 1.5 degrees either side of the start, so
-    // that the receiver has a lock from the first reading on.
-    std::uniform_real_distribution<double> peakAt(-1.5, 1.5);
-    std::vector<double> peaks;
-    for (int i = 0; i < Dishes; ++i)
-        peaks.push_back(peakAt(dishes));
-
     std::printf(
-        "Blind aligner: %d dishes in one axis (the peak 1.5 degrees either side of the start at most, "
-        "no noise), steps of the hand +-20 %%\n",
-        Dishes);
+        "Blind aligner: %d dishes in two axes (seeds 1 to %d: the peak up to 3 degrees from the start "
+        "in azimuth and 1.5 in elevation, a weaker satellite beside it, noise on), steps of the hand "
+        "+-20 %%\n",
+        Dishes, Dishes);
     std::printf("%-8s %9s %14s %13s %14s %13s\n", "listens", "<=0.2 dB", "median below", "worst below",
         "median time", "worst time");
     const std::pair<const char*, Listening> ways[]
@@ -437,21 +511,27 @@ int main(int argc, char** argv)
         std::vector<double> seconds;
         int within = 0;
         int unfinished = 0;
+        int neighbour = 0;
         for (int i = 0; i < Dishes; ++i) {
-            const Outcome outcome = AlignOne(peaks[std::size_t(i)], listening, unsigned(100 + i));
+            const Outcome outcome = AlignOne(std::uint64_t(i + 1), listening, unsigned(100 + i));
             if (each)
-                std::printf("  %-8s dish %2d peak %+.2f: %.2f dB below after %.1f s%s\n", name, i,
-                    peaks[std::size_t(i)], outcome.BelowPeakDb, outcome.Seconds,
-                    outcome.Finished ? "" : " (gave up)");
+                std::printf("  %-8s dish %2d: %.2f dB below after %.1f s%s%s\n", name, i + 1,
+                    outcome.BelowPeakDb, outcome.Seconds, outcome.Finished ? "" : " (gave up)",
+                    outcome.OnNeighbour ? " (on the other satellite)" : "");
             below.push_back(outcome.BelowPeakDb);
             seconds.push_back(outcome.Seconds);
             within += outcome.BelowPeakDb <= 0.2 ? 1 : 0;
             unfinished += outcome.Finished ? 0 : 1;
+            neighbour += outcome.OnNeighbour ? 1 : 0;
         }
+        QString notes;
+        if (unfinished)
+            notes += QStringLiteral("  %1 gave up").arg(unfinished);
+        if (neighbour)
+            notes += QStringLiteral("  %1 on the other satellite").arg(neighbour);
         std::printf("%-8s %6d/%-2d %11.2f dB %10.2f dB %12.1f s %11.1f s%s\n", name, within, Dishes,
             Median(below), *std::max_element(below.begin(), below.end()), Median(seconds),
-            *std::max_element(seconds.begin(), seconds.end()),
-            unfinished ? qPrintable(QStringLiteral("  (%1 gave up)").arg(unfinished)) : "");
+            *std::max_element(seconds.begin(), seconds.end()), qPrintable(notes));
     }
     return 0;
 }
