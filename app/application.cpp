@@ -2,6 +2,7 @@
 
 #include "app/audiofeedback.h"
 #include "app/channelactions.h"
+#include "app/phoneviewcontrol.h"
 #include "app/settingsfile.h"
 #include "core/appinfo.h"
 #include "core/sharedstate.h"
@@ -70,6 +71,7 @@ bool Application::Start()
     ConnectSupportActions();
     ConnectMainActions();
     ConnectAlignment();
+    m_phoneView = std::make_unique<PhoneViewControl>(*m_main, *m_alignment);
     m_channels
         = std::make_unique<ChannelActions>(*m_main, *m_deviceList, [this] { return MakeRequestContext(); });
     m_channels->SetVlcPath(saved.settings.VlcPath);
@@ -116,6 +118,8 @@ void Application::Shutdown()
     // still running on other threads end now instead of at their time-out.
     StopMeasuring(nullptr);
     CancelAllTransfers();
+    if (m_phoneView)
+        m_phoneView->SetOn(false);
     // The speech program would go on speaking after the program has ended.
     m_speech->Close();
     m_audio->Close();

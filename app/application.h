@@ -20,6 +20,7 @@ class DeviceListEditor;
 class DeviceListWindow;
 class MainWindow;
 class MeasureLoop;
+class PhoneViewControl;
 class SpeechLoop;
 class UserView;
 class WindowManager;
@@ -80,6 +81,8 @@ public:
     void RefreshMeasureTarget();
     // The bouquet list, the channel tree and what a click on a channel does.
     ChannelActions* Channels() const { return m_channels.get(); }
+    // The Options entry "Phone view" and its server.
+    PhoneViewControl* PhoneView() const { return m_phoneView.get(); }
 
 signals:
     // The run is over; the event loop should end with exit status 0.
@@ -120,6 +123,7 @@ private:
     std::unique_ptr<AudioFeedback> m_audio;
     std::unique_ptr<DeviceListEditor> m_deviceEditor;
     std::unique_ptr<ChannelActions> m_channels;
+    std::unique_ptr<PhoneViewControl> m_phoneView;
     bool m_shutDown = false;
 };
 

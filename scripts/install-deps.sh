@@ -21,6 +21,9 @@ packages=(
   dpkg-dev                     # the Debian package's library dependencies (dpkg-shlibdeps)
   qt6-multimedia-dev           # audio/: the tone played through QAudioSink
   pulseaudio pulseaudio-utils  # sound tests and the tone benchmark: a private server with a null sink, parec
+  libmicrohttpd-dev            # phoneview/: the phone view's web server
+  libqrencode-dev              # the phone view's address as a QR code
+  chromium zbar-tools qt6-websockets-dev  # phone view tests: a real browser over DevTools, reading the QR code
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "i18n/texts.h"
 #include "measure/measurementlog.h"
+#include "measure/snrtext.h"
 #include "ui/controls.h"
 #include "ui/snrgraph.h"
 
@@ -23,31 +24,6 @@ using Clock = AlignmentTracker::Clock;
 
 // The big digits' height as a share of the window's height.
 constexpr double DigitShare = 0.27;
-
-QString UnitName(SnrUnit unit)
-{
-    return unit == SnrUnit::Decibel ? QStringLiteral("dB") : QStringLiteral("%");
-}
-
-// dB with one decimal, % as a whole number.
-QString FormatSnr(const SnrValue& snr)
-{
-    if (snr.Unit == SnrUnit::Percent)
-        return QString::number(snr.Hundredths / 100);
-    return QString::number(snr.Value(), 'f', 1);
-}
-
-// "−0.4", "+0.1", "0.0" (a real minus sign: it reads better from afar).
-QString FormatDistance(std::int64_t hundredths, SnrUnit unit)
-{
-    const std::int64_t shown
-        = unit == SnrUnit::Decibel ? std::llround(double(hundredths) / 10.0) : hundredths / 100;
-    const QString digits = unit == SnrUnit::Decibel ? QString::number(std::abs(shown) / 10.0, 'f', 1)
-                                                    : QString::number(std::abs(shown));
-    if (shown == 0)
-        return digits;
-    return (shown < 0 ? QStringLiteral("\u2212") : QStringLiteral("+")) + digits;
-}
 
 // "0:42", "12:05", "1:02:03".
 QString FormatAgo(Clock::duration ago)
@@ -217,7 +193,7 @@ void AlignmentWindow::Refresh(Clock::time_point now)
 
     const std::optional<SnrValue> snr = m_tracker.CurrentSnr();
     m_current->setText(snr ? FormatSnr(*snr) : QStringLiteral("\u2013"));
-    m_unit->setText(snr ? UnitName(snr->Unit) : QString());
+    m_unit->setText(snr ? SnrUnitName(snr->Unit) : QString());
 
     const std::optional<std::int64_t> distance = m_tracker.DistanceFromBest();
     m_distance->setText(distance ? FormatDistance(*distance, m_tracker.DisplayUnit()) : QString());
@@ -225,7 +201,7 @@ void AlignmentWindow::Refresh(Clock::time_point now)
     if (const auto& best = m_tracker.BestSnr())
         m_best->setText(
             Text(TextAlignmentBest)
-                .arg(FormatSnr(best->Snr) + u' ' + UnitName(best->Snr.Unit), FormatAgo(now - best->Time)));
+                .arg(FormatSnr(best->Snr) + u' ' + SnrUnitName(best->Snr.Unit), FormatAgo(now - best->Time)));
     else
         m_best->setText(Text(TextAlignmentBestNone));
 

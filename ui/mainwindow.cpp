@@ -63,6 +63,7 @@ enum MenuId : int {
     MenuToneHotterColder = 111,
     MenuTonePitch = 112,
     MenuSpeakEvents = 113,
+    MenuPhoneView = 105,
     KeyBoxinfo = 1004,
     KeyEscape = 1005,
     KeyZap = 1006,
@@ -265,6 +266,10 @@ void MainWindow::CreateMenus()
     m_reconnect->setCheckable(true);
     m_reconnect->setChecked(reconnect);
     addItem(options, MenuAlignmentView, Text(TextAlignmentView), 0);
+    const bool phoneView = m_phoneView && m_phoneView->isChecked();
+    m_phoneView = addItem(options, MenuPhoneView, Text(TextPhoneView), 0);
+    m_phoneView->setCheckable(true);
+    m_phoneView->setChecked(phoneView);
 
     QMenu* audio = bar->addMenu(Text(TextMenuAudio));
     addItem(audio, MenuSpeak, Text(TextSpeak), 112);
@@ -404,6 +409,9 @@ void MainWindow::HandleMenuEvent(int id)
     case MenuTonePitch:
     case MenuSpeakEvents:
         emit audioOptionsChanged();
+        break;
+    case MenuPhoneView:
+        emit phoneViewToggled(m_phoneView->isChecked());
         break;
     case KeyZap:
         m_zap->setChecked(true);

@@ -79,6 +79,9 @@ public:
     QAction* ToneAction() const { return m_tone; }
     QAction* ToneModeAction(ToneMode mode) const;
     QAction* SpeakEventsAction() const { return m_speakEvents; }
+    // The checkable Options entry "Phone view"; checked while the phone view is
+    // on. It is off at every start and not an option of the settings file.
+    QAction* PhoneViewAction() const { return m_phoneView; }
 
     // The values of the settings file's "Options" group: those with a menu
     // entry as the entry shows them, the others as last set.
@@ -136,6 +139,8 @@ signals:
     void alignmentViewRequested();
     // The user switched the tone, its mode or the spoken events.
     void audioOptionsChanged();
+    // The Options entry "Phone view" was checked or unchecked.
+    void phoneViewToggled(bool on);
 
     // A reading has been shown, or the display cleared, on the window's own
     // thread and in the order the measuring loop handed them over.
@@ -173,6 +178,7 @@ private:
     QAction* m_tone = nullptr;
     QActionGroup* m_toneModes = nullptr;
     QAction* m_speakEvents = nullptr;
+    QAction* m_phoneView = nullptr;
     Options m_optionGroup;
     QLabel* m_status = nullptr;
     // What other threads show goes through here.

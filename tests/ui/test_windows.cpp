@@ -311,6 +311,7 @@ void TestWindows::menuStructure()
         "  100*",
         "  103",
         "  104",
+        "  105",
         "Audio",
         "  95*",
         "  94*",

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "phoneview/phoneserver.h"
+#include "platform/networkaddresses.h"
+#include "ui/phoneviewwindow.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace vantora {
+
+class AlignmentTracker;
+class MainWindow;
+
+// The web addresses of the phone view for the machine's addresses: the
+// default route's interface first, IPv4 before IPv6; loopback and link-local
+// addresses only when there is nothing else. `path` is "/<token>/".
+QStringList PhoneViewUrls(const std::vector<platform::NetworkAddress>& addresses, const QString& defaultIpv4,
+    const QString& defaultIpv6, int port, const QString& path);
+
+// The Options entry "Phone view": starts and stops the server, shows its
+// address, and hands it every reading the main window shows. UI thread.
+class PhoneViewControl final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PhoneViewControl)
+
+public:
+    PhoneViewControl(MainWindow& main, const AlignmentTracker& tracker, QObject* parent = nullptr);
+    ~PhoneViewControl() override;
+
+    // Where the server listens: empty (the default) for every address of the
+    // machine; tests name 127.0.0.1.
+    void SetListenAddress(const QString& address) { m_listenAddress = address; }
+    // Where the address line goes when the view is switched on: standard
+    // output unless replaced.
+    void SetAddressPrinter(std::function<void(const QString&)> print) { m_print = std::move(print); }
+
+    // Switches the view on (a new token) or off (every connection closed).
+    void SetOn(bool on);
+    bool IsOn() const { return m_server.IsRunning(); }
+    const PhoneServer& Server() const { return m_server; }
+    // The addresses offered, the one the address window shows first.
+    QStringList Urls() const;
+    PhoneViewWindow* Window() const { return m_window; }
+
+private:
+    bool StartServer();
+    // Hands the newest reading to the server; the page too after a language switch.
+    void Publish();
+
+    MainWindow& m_main;
+    const AlignmentTracker& m_tracker;
+    PhoneServer m_server;
+    QString m_listenAddress;
+    QString m_pageLanguage;
+    std::function<void(const QString&)> m_print;
+    QPointer<PhoneViewWindow> m_window;
+};
+
+} // namespace vantora

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+
+namespace vantora {
+
+// The phone view's address: as text to type and as a QR code to scan, with a
+// choice among the machine's addresses. Holds no state of the server.
+class PhoneViewWindow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PhoneViewWindow)
+
+public:
+    explicit PhoneViewWindow(QWidget* parent = nullptr);
+    ~PhoneViewWindow() override;
+
+    // The web addresses to choose from, the first one shown.
+    void SetAddresses(const QStringList& urls);
+    QString ShownAddress() const;
+    QComboBox* AddressChoice() const { return m_choice; }
+    // The code as shown, without scaling.
+    const QImage& Code() const { return m_code; }
+    void Relabel();
+
+private:
+    void ShowAddress(const QString& url);
+
+    QLabel* m_intro = nullptr;
+    QLabel* m_choiceLabel = nullptr;
+    QComboBox* m_choice = nullptr;
+    QLabel* m_address = nullptr;
+    QLabel* m_codeLabel = nullptr;
+    QImage m_code;
+};
+
+} // namespace vantora
