@@ -33,7 +33,10 @@ PhoneViewWindow::PhoneViewWindow(QWidget* parent)
     m_address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_address->setObjectName(QStringLiteral("phoneAddress"));
     QFont font = m_address->font();
-    font.setPointSizeF(font.pointSizeF() * 1.2);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 1.2);
+    else
+        font.setPixelSize(font.pixelSize() * 6 / 5);
     m_address->setFont(font);
     m_codeLabel = new QLabel(this);
     m_codeLabel->setAlignment(Qt::AlignCenter);
