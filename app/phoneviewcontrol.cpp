@@ -32,7 +32,9 @@ QString LanguageCode()
     return QStringLiteral("en");
 }
 
-QJsonObject PageWords()
+} // namespace
+
+QJsonObject PhonePageWords()
 {
     const std::pair<const char*, TextKey> words[] = {
         { "title", TextPhoneView },
@@ -55,8 +57,6 @@ QJsonObject PageWords()
         object.insert(QLatin1String(name), Text(key));
     return object;
 }
-
-} // namespace
 
 QStringList PhoneViewUrls(const std::vector<platform::NetworkAddress>& addresses, const QString& defaultIpv4,
     const QString& defaultIpv6, int port, const QString& path)
@@ -166,7 +166,7 @@ void PhoneViewControl::Publish()
         return;
     if (m_pageLanguage != CurrentLanguage()) {
         m_pageLanguage = CurrentLanguage();
-        m_server.SetPage(PhonePage(LanguageCode(), PageWords()));
+        m_server.SetPage(PhonePage(LanguageCode(), PhonePageWords()));
         if (m_window)
             m_window->Relabel();
     }

@@ -4,6 +4,7 @@
 #include "platform/networkaddresses.h"
 #include "ui/phoneviewwindow.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -21,6 +22,9 @@ class MainWindow;
 // addresses only when there is nothing else. `path` is "/<token>/".
 QStringList PhoneViewUrls(const std::vector<platform::NetworkAddress>& addresses, const QString& defaultIpv4,
     const QString& defaultIpv6, int port, const QString& path);
+
+// The page's words in the current language, by the names the page uses.
+QJsonObject PhonePageWords();
 
 // The Options entry "Phone view": starts and stops the server, shows its
 // address, and hands it every reading the main window shows. UI thread.
