@@ -6,6 +6,7 @@
 #include "core/sharedstate.h"
 #include "httpprobe.h"
 #include "i18n/texts.h"
+#include "phonefixture.h"
 #include "receiver/curltransfer.h"
 #include "simfixture.h"
 #include "ui/controls.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -38,19 +38,6 @@ platform::NetworkAddress Address(
     const char* iface, const char* address, bool ipv6 = false, bool loopback = false, bool linkLocal = false)
 {
     return { QLatin1String(iface), QLatin1String(address), ipv6, loopback, linkLocal };
-}
-
-// What zbarimg reads in `image`; empty when it reads nothing.
-QString ReadQrCode(const QImage& image, const QString& dir)
-{
-    const QString path = dir + QStringLiteral("/code.png");
-    if (!image.save(path))
-        return {};
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), { QStringLiteral("--raw"), QStringLiteral("-q"), path });
-    if (!zbar.waitForFinished(60000))
-        return {};
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
 } // namespace
@@ -137,15 +124,9 @@ void TestPhoneView::StartApplication(int phonePort)
 {
     LoadTexts(QStringLiteral("English"));
     const QString path = m_dir->filePath(QStringLiteral("Vantora.ini"));
-    QByteArray content
-        = "\xEF\xBB\xBF\n[Main]\nLanguage = English\nTimeout = 3\nSpeakAuto = 0\nSpeakTime = 3\n"
-          "VLC-Path = \nReceiver = 0\n";
-    content += "[0]\nName = Roof\nAddress = 127.0.0.1\nUser = admin\nPass = secret-word\nWebPort = "
-        + QByteArray::number(m_sim->Port()) + "\nVlcPort = 8001\nHTTPS = 0\n";
-    content += "[Options]\nPhonePort = " + QByteArray::number(phonePort) + "\n";
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    file.write(PhoneSettings(m_sim->Port(), phonePort, "admin", "secret-word"));
     file.close();
     m_app = std::make_unique<Application>(path);
     QVERIFY(m_app->Start());

@@ -9,6 +9,7 @@
 #include "httpprobe.h"
 #include "i18n/texts.h"
 #include "measure/alignmenttracker.h"
+#include "phonefixture.h"
 #include "receiver/curltransfer.h"
 #include "simfixture.h"
 #include "tests/audio/pulseserver.h"
@@ -39,18 +40,6 @@ using namespace vantora::testing;
 namespace {
 
 constexpr int PhoneViewEntry = 105;
-
-QString ReadQrCode(const QImage& image, const QString& dir)
-{
-    const QString path = dir + QStringLiteral("/code.png");
-    if (!image.save(path))
-        return {};
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), { QStringLiteral("--raw"), QStringLiteral("-q"), path });
-    if (!zbar.waitForFinished(60000))
-        return {};
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
-}
 
 int LocalSocket(int port)
 {
@@ -163,11 +152,7 @@ void TestPhoneBrowser::phoneFollowsTheDish()
     const QString settings = m_dir->filePath(QStringLiteral("Vantora.ini"));
     QFile file(settings);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(
-        "\xEF\xBB\xBF\n[Main]\nLanguage = English\nTimeout = 3\nSpeakAuto = 0\nSpeakTime = 3\nVLC-Path = \n"
-        "Receiver = 0\n[0]\nName = Roof\nAddress = 127.0.0.1\nUser = \nPass = \nWebPort = "
-        + QByteArray::number(m_sim->Port())
-        + "\nVlcPort = 8001\nHTTPS = 0\n[Options]\nPhonePort = " + QByteArray::number(port) + "\n");
+    file.write(PhoneSettings(m_sim->Port(), port));
     file.close();
     m_app = std::make_unique<Application>(settings);
     QVERIFY(m_app->Start());
