@@ -4,6 +4,7 @@
 #include "app/channelactions.h"
 #include "app/phoneviewcontrol.h"
 #include "app/settingsfile.h"
+#include "app/valueagewatch.h"
 #include "core/appinfo.h"
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
@@ -19,6 +20,7 @@
 #include "ui/devicelisteditor.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
+#include "ui/uithreadqueue.h"
 #include "ui/windowbinding.h"
 #include "ui/windowmanager.h"
 
@@ -75,10 +77,10 @@ bool Application::Start()
     m_channels
         = std::make_unique<ChannelActions>(*m_main, *m_deviceList, [this] { return MakeRequestContext(); });
     m_channels->SetVlcPath(saved.settings.VlcPath);
-    connect(m_main.get(), &MainWindow::reloadBouquetListRequested, this,
-        [this] { m_channels->ReloadBouquetList(); });
+    m_requests = std::make_unique<RequestWorker>(*m_main);
+    connect(m_main.get(), &MainWindow::reloadBouquetListRequested, this, [this] { ReloadBouquetList(); });
     connect(m_main.get(), &MainWindow::channelClicked, this,
-        [this](const QModelIndex& index) { m_channels->ZapOrStream(index); });
+        [this](const QModelIndex& index) { ZapOrStream(index); });
     connect(m_deviceList.get(), &DeviceListWindow::searchVlcPathRequested, this,
         [this] { m_channels->SearchVlcPath(); });
 
@@ -117,6 +119,8 @@ void Application::Shutdown()
     // The measuring loop ends at once instead of after its pause, and requests
     // still running on other threads end now instead of at their time-out.
     StopMeasuring(nullptr);
+    if (m_requests)
+        m_requests->CancelAll();
     CancelAllTransfers();
     if (m_phoneView)
         m_phoneView->SetOn(false);
@@ -148,7 +152,7 @@ RequestContext Application::MakeRequestContext() const
 void Application::ConnectSupportActions()
 {
     MainWindow* main = m_main.get();
-    connect(main, &MainWindow::updateCheckRequested, this, [main] { CheckForUpdate(*main); });
+    connect(main, &MainWindow::updateCheckRequested, this, [this] { CheckForUpdate(); });
     connect(main, &MainWindow::webInterfaceRequested, this,
         [this, main] { OpenWebInterface(SelectedProfile(), *main); });
 }
@@ -169,6 +173,22 @@ void Application::ConnectAlignment()
 {
     using Clock = std::chrono::steady_clock;
     MainWindow* main = m_main.get();
+    m_valueAge = std::make_unique<ValueAgeWatch>(*main, [this] { return m_measure->Failing(); });
+    // A loop that rides out failures has no reading to show; the tracker is
+    // told all the same, so that the view says "no answer".
+    m_measure->SetNoAnswerHandler([app = QPointer<Application>(this)](const NoAnswer& failed) {
+        ApplicationUiQueue().Run([app, failed] {
+            if (!app)
+                return;
+            const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - failed.Reading.Time);
+            app->m_alignment->Update(failed.Reading, QDateTime::currentMSecsSinceEpoch() - late.count());
+            app->m_windows->RefreshAlignmentWindow();
+            app->m_valueAge->NoAnswer();
+        });
+    });
+    connect(main, &MainWindow::signalReadingShown, m_valueAge.get(), &ValueAgeWatch::ReadingShown);
+    connect(main, &MainWindow::signalDisplayCleared, m_valueAge.get(), &ValueAgeWatch::Cleared);
     connect(main, &MainWindow::signalReadingShown, this, [this](const SignalReading& reading) {
         // The log's wall-clock time of the answer, not of its arrival here.
         const Clock::time_point now = Clock::now();

@@ -1,14 +1,20 @@
 #pragma once
 
+#include "app/requestworker.h"
 #include "app/settingsfile.h"
 #include "core/deviceprofile.h"
+#include "receiver/boxcommand.h"
 #include "receiver/requestcontext.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <array>
+#include <functional>
 #include <memory>
+
+class QModelIndex;
 
 namespace vantora {
 
@@ -21,6 +27,8 @@ class DeviceListWindow;
 class MainWindow;
 class MeasureLoop;
 class PhoneViewControl;
+class RequestWorker;
+class ValueAgeWatch;
 class SpeechLoop;
 class UserView;
 class WindowManager;
@@ -83,6 +91,8 @@ public:
     ChannelActions* Channels() const { return m_channels.get(); }
     // The Options entry "Phone view" and its server.
     PhoneViewControl* PhoneView() const { return m_phoneView.get(); }
+    // The window's requests that wait for the network.
+    RequestWorker* Requests() const { return m_requests.get(); }
 
 signals:
     // The run is over; the event loop should end with exit status 0.
@@ -98,9 +108,19 @@ private:
     void ConnectAlignment();
 
     // Entry points of the bouquet tree and the speech output.
-    void LoadBouquetsIfEmpty();
     void ClearBouquets();
     void StartSpeech();
+
+    // The requests the window starts, run by m_requests.
+    void ConnectSteps(const RequestContext& context);
+    void StartRequest(
+        RequestAction action, const QString& waiting, std::function<void(const RequestContext&)> script);
+    void CancelRequest(RequestAction action);
+    void HoldChannelLineWhileWaiting();
+    void ReloadBouquetList();
+    void SendCommand(BoxCommand command, int level);
+    void ZapOrStream(const QModelIndex& index);
+    void CheckForUpdate();
 
     // Writes the settings file; the empty text when it was written, otherwise why not.
     QString SaveSettingsFile();
@@ -124,6 +144,11 @@ private:
     std::unique_ptr<DeviceListEditor> m_deviceEditor;
     std::unique_ptr<ChannelActions> m_channels;
     std::unique_ptr<PhoneViewControl> m_phoneView;
+    std::unique_ptr<ValueAgeWatch> m_valueAge;
+    // Last, so that it goes first: its runs reach all of the above.
+    std::unique_ptr<RequestWorker> m_requests;
+    // The waiting text each pending request put into the status bar.
+    std::array<QString, RequestActionCount> m_waiting;
     bool m_shutDown = false;
 };
 

@@ -9,6 +9,7 @@
 #include "ui/channeltreemodel.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
+#include "ui/uithreadqueue.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -25,7 +26,11 @@ ChannelActions::ChannelActions(
 
 void ChannelActions::ReloadBouquetList()
 {
-    const RequestContext context = m_makeContext();
+    ReloadBouquetList(m_makeContext());
+}
+
+void ChannelActions::ReloadBouquetList(const RequestContext& context, const QString& waiting)
+{
     if (!context.Profile) {
         if (context.View) {
             context.View->SetStatusText(Text(TextChooseEntry));
@@ -33,9 +38,12 @@ void ChannelActions::ReloadBouquetList()
         }
         return;
     }
-    ClearChannelTree();
+    if (!RunOnUiThreadAndWait([this] { ClearChannelTree(); }, context.Cancel.get()))
+        return;
     if (EvaluateResult(context, false) == ProbeResult::Stop)
         return;
+    if (!waiting.isEmpty() && context.View)
+        context.View->SetStatusText(waiting);
     LoadBouquetList(context, true);
 }
 
@@ -44,10 +52,23 @@ void ChannelActions::LoadBouquetList(const RequestContext& context, bool reportC
     LoadBouquetList(context, QStringLiteral("web/getallservices"), reportCount);
 }
 
+void ChannelActions::LoadBouquetListIfEmpty(const RequestContext& context)
+{
+    // The tree decides, not the list behind it.
+    bool empty = false;
+    if (RunOnUiThreadAndWait([&] { empty = m_main.ChannelItems()->rowCount() == 0; }, context.Cancel.get())
+        && empty)
+        LoadBouquetList(context, false);
+}
+
 void ChannelActions::LoadBouquetList(const RequestContext& context, const QString& path, bool reportCount)
 {
-    ClearBouquetList();
+    const std::atomic<bool>* cancel = context.Cancel.get();
+    if (!RunOnUiThreadAndWait([this] { ClearBouquetList(); }, cancel))
+        return;
     const ReceiverReply reply = RequestReceiver(context, path);
+    if (reply.Kind == ReplyKind::Cancelled)
+        return;
     // A failed request stops measuring and puts "Error: " and its number into
     // the status bar; a count of 0 over it would read as a receiver without
     // channels. A partial body is never read.
@@ -60,14 +81,24 @@ void ChannelActions::LoadBouquetList(const RequestContext& context, const QStrin
                 Text(TextBouquetXmlFaulty) + QStringLiteral("   (") + QString::number(parsed.Error) + u')');
         return;
     }
-    m_list = std::move(parsed.Bouquets);
-    m_main.ChannelItems()->SetBouquets(m_list);
+    const int count = CountBouquetItems(parsed.Bouquets);
+    if (!RunOnUiThreadAndWait(
+            [&] {
+                m_list = std::move(parsed.Bouquets);
+                m_main.ChannelItems()->SetBouquets(m_list);
+            },
+            cancel))
+        return;
     if (reportCount && !requestFailed && context.View)
-        context.View->SetStatusText(
-            QString::number(CountBouquetItems(m_list)) + u' ' + Text(TextBouquetItems));
+        context.View->SetStatusText(QString::number(count) + u' ' + Text(TextBouquetItems));
 
-    if (!m_main.ZapOption()->isChecked() && !m_main.StreamingOption()->isChecked() && !m_vlcPath.isEmpty())
-        m_main.StreamingOption()->setChecked(true);
+    RunOnUiThreadAndWait(
+        [this] {
+            if (!m_main.ZapOption()->isChecked() && !m_main.StreamingOption()->isChecked()
+                && !m_vlcPath.isEmpty())
+                m_main.StreamingOption()->setChecked(true);
+        },
+        cancel);
 }
 
 void ChannelActions::ClearBouquetList()
@@ -83,31 +114,38 @@ void ChannelActions::ClearChannelTree()
 
 void ChannelActions::ZapOrStream(const QModelIndex& index)
 {
+    if (const std::optional<ZapPlan> plan = PlanZap(index))
+        ZapOrStream(*plan, m_makeContext());
+}
+
+std::optional<ZapPlan> ChannelActions::PlanZap(const QModelIndex& index) const
+{
     const ServiceEntry* item = m_main.ChannelItems()->EntryAt(index);
     if (!item)
-        return; // nothing, or a bouquet
+        return std::nullopt; // nothing, or a bouquet
     // A copy, so that nothing done to the tree meanwhile can touch it.
-    const ServiceEntry entry = *item;
-    const bool streaming = m_main.StreamingOption()->isChecked();
-    const RequestContext context = m_makeContext();
+    return ZapPlan { *item, m_main.ZapOption()->isChecked() || m_main.SingleTunerBox()->isChecked(),
+        m_main.StreamingOption()->isChecked(), m_devices.VlcPathDisplay()->text() };
+}
 
-    if ((m_main.ZapOption()->isChecked() || m_main.SingleTunerBox()->isChecked())
-        && !entry.Reference.isEmpty()) {
+void ChannelActions::ZapOrStream(const ZapPlan& plan, const RequestContext& context)
+{
+    const ServiceEntry& entry = plan.Entry;
+    if (plan.Zap && !entry.Reference.isEmpty()) {
         if (context.View)
             context.View->SetStatusText(Text(TextCurrentChannel) + entry.Name);
         // The receiver's answer tells nothing the measurement would not show.
         ReportFailedReply(context, RequestReceiver(context, ZapPath(entry.Reference)));
     }
 
-    if (!streaming)
+    if (!plan.Streaming)
         return;
     if (!context.Profile) {
         if (context.View)
             context.View->SetStatusText(Text(TextChooseEntry));
         return;
     }
-    const QString vlcPath = m_devices.VlcPathDisplay()->text();
-    if (vlcPath.isEmpty() || context.Profile->VlcPort.isEmpty()) {
+    if (plan.VlcPath.isEmpty() || context.Profile->VlcPort.isEmpty()) {
         if (context.View)
             context.View->SetStatusText(Text(TextVlcSettingsMissing));
         return;
@@ -124,7 +162,8 @@ void ChannelActions::ZapOrStream(const QModelIndex& index)
     }
     if (context.View)
         context.View->SetStatusText(Text(TextStartingVlc) + QStringLiteral(" >>> ") + entry.Name);
-    platform::StartDetached(platform::VlcCommand(vlcPath, url));
+    const platform::Command vlc = platform::VlcCommand(plan.VlcPath, url);
+    RunOnUiThreadAndWait([&] { platform::StartDetached(vlc); }, context.Cancel.get());
 }
 
 void ChannelActions::SearchVlcPath()

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QModelIndex;
 
@@ -14,10 +15,21 @@ namespace vantora {
 class DeviceListWindow;
 class MainWindow;
 
+// What a click on a channel asks for, as the window showed it at the click.
+struct ZapPlan
+{
+    ServiceEntry Entry;
+    bool Zap = false; // "Zap" or "Single tuner"
+    bool Streaming = false;
+    QString VlcPath; // the device list's VLC path field
+};
+
 // The bouquet list and what the user does with it: loading it into the main
 // window's channel tree and, on a click on a channel, zapping the receiver or
-// streaming the channel to VLC. Holds the list itself; the tree shows it. UI
-// thread only.
+// streaming the channel to VLC. Holds the list itself; the tree shows it.
+// Made and read on the UI thread; the operations taking a request context may
+// run on any thread (a worker's), reaching the windows only through
+// RunOnUiThreadAndWait, and stop where the context is cancelled.
 class ChannelActions final
 {
 public:
@@ -28,12 +40,19 @@ public:
     // The "Load" button: needs a selected receiver, empties the tree, probes
     // the receiver without its state checks, then loads with the item count.
     void ReloadBouquetList();
+    // The same for `context`; after a probe that lets it go on, `waiting` (if
+    // any) goes into the status bar while the list is fetched.
+    void ReloadBouquetList(const RequestContext& context, const QString& waiting = QString());
     // Fetches the web-interface `path`, rebuilds the list and the tree,
     // reports the number of items when `reportCount`, and preselects
     // "Streaming" when neither option is chosen and a VLC path is set.
     void LoadBouquetList(const RequestContext& context, const QString& path, bool reportCount);
     // The same for the usual "web/getallservices" of the context's receiver.
     void LoadBouquetList(const RequestContext& context, bool reportCount);
+    // LoadBouquetList without the count when the tree is empty: a "Load" that
+    // stopped at the probe, or a reordered device list, empties the tree but
+    // keeps the list. A load that found nothing is also loaded again.
+    void LoadBouquetListIfEmpty(const RequestContext& context);
     // Empties the list and the tree (another receiver was chosen).
     void ClearBouquetList();
     // Empties the tree only; the list stays (the device list was reordered).
@@ -47,6 +66,11 @@ public:
     // "Streaming" then plays its live stream in VLC. Bouquets and markers do
     // nothing.
     void ZapOrStream(const QModelIndex& index);
+    // The first and second half of ZapOrStream: what the window says at the
+    // click (UI thread; nullopt for a bouquet or nothing), and the zap and
+    // stream for it.
+    std::optional<ZapPlan> PlanZap(const QModelIndex& index) const;
+    void ZapOrStream(const ZapPlan& plan, const RequestContext& context);
     // The ".." button beside the VLC path field: picks the VLC program with a
     // file requester; cancelling empties the setting but leaves the field.
     void SearchVlcPath();

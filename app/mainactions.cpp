@@ -11,9 +11,11 @@
 #include "measure/measureloop.h"
 #include "measure/receiverreport.h"
 #include "measure/speechloop.h"
+#include "support/updatecheck.h"
 #include "ui/channeltreemodel.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
+#include "ui/uithreadqueue.h"
 #include "ui/windowmanager.h"
 
 #include <QCheckBox>
@@ -22,6 +24,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace vantora {
 
@@ -32,8 +37,9 @@ void Application::ConnectMainActions()
     connect(main, &MainWindow::toggleMeasuringRequested, this, &Application::ToggleMeasuring);
     connect(main, &MainWindow::receiverChosen, this, &Application::ChangeReceiver);
     connect(main, &MainWindow::speechRequested, this, &Application::StartSpeech);
-    connect(main, &MainWindow::boxCommandRequested, this,
-        [this](BoxCommand command, int level) { SendBoxCommand(MakeRequestContext(), command, level); });
+    connect(main, &MainWindow::optionsChanged, this,
+        [this] { m_measure->SetReconnect(m_main->CurrentOptions().Reconnect); });
+    connect(main, &MainWindow::boxCommandRequested, this, &Application::SendCommand);
 
     // The loop polls whatever the selector and the time-out box now say, also
     // after the device list was edited. Edits are followed once their own
@@ -53,59 +59,163 @@ void Application::ConnectMainActions()
 void Application::ToggleMeasuring()
 {
     MainWindow& main = *m_main;
+    // The button says "Stop" once measuring runs: it stops, and what Connect
+    // still had to do goes with it.
+    if (Shared().MeasureRunning.load() != 0) {
+        CancelRequest(RequestAction::Connect);
+        StopMeasuring(&main);
+        m_measure->CancelPass();
+        return;
+    }
+    // Pressed again while the checks run: they are taken back.
+    if (m_requests->IsPending(RequestAction::Connect)) {
+        CancelRequest(RequestAction::Connect);
+        return;
+    }
     const RequestContext context = MakeRequestContext();
     if (!context.Profile) {
         main.SetStatusText(Text(TextChooseEntry));
         main.ShowMessage(Text(TextChooseEntry), MessageIcon::Information);
         return;
     }
-    // Also while a stopped loop is still finishing its pass: it is asked again.
-    if (Shared().MeasureRunning.load() != 0) {
-        StopMeasuring(&main);
-        return;
-    }
+    StartRequest(RequestAction::Connect, Text(TextConnectingTo).arg(context.Profile->Name),
+        [this](const RequestContext& request) { ConnectSteps(request); });
+}
+
+void Application::ConnectSteps(const RequestContext& context)
+{
+    const std::atomic<bool>* cancel = context.Cancel.get();
     if (EvaluateResult(context, true) == ProbeResult::Stop)
         return;
 
-    Shared().MeasureStop.store(0);
-    main.ConnectButton()->setText(Text(TextStop));
-    if (!m_measure->Start(context)) {
-        // Another loop took the guard in the meantime; it measures.
+    bool started = false;
+    const bool ran = RunOnUiThreadAndWait(
+        [&] {
+            MainWindow& main = *m_main;
+            Shared().MeasureStop.store(0);
+            main.ConnectButton()->setText(Text(TextStop));
+            m_measure->SetReconnect(main.CurrentOptions().Reconnect);
+            // The loop reports to the window itself and outlives this request.
+            RequestContext target = context;
+            target.View = &main;
+            target.Cancel.reset();
+            // False when another loop took the guard in the meantime; it measures.
+            started = m_measure->Start(target);
+            if (started && !main.ZapOption()->isChecked() && !main.StreamingOption()->isChecked())
+                main.ZapOption()->setChecked(true);
+        },
+        cancel);
+    if (!ran || !started)
+        return;
+
+    m_channels->LoadBouquetListIfEmpty(context);
+    RunOnUiThreadAndWait(
+        [this] {
+            if (m_deviceList->SpeakAutostartBox()->isChecked()) {
+                Shared().SpeechMuted.store(0);
+                StartSpeech();
+            }
+        },
+        cancel);
+}
+
+void Application::StartRequest(
+    RequestAction action, const QString& waiting, std::function<void(const RequestContext&)> script)
+{
+    const RequestContext context = MakeRequestContext();
+    if (m_requests->IsPending(action)) {
+        // The same request never runs twice at once; the user learns why
+        // nothing happens.
+        if (context.Profile)
+            m_main->SetStatusText(Text(TextWaitingFor).arg(context.Profile->Name));
         return;
     }
+    m_waiting.at(std::size_t(action)) = waiting;
+    if (!waiting.isEmpty())
+        m_main->SetStatusText(waiting);
+    m_requests->Start(action, context, std::move(script), [this, action] {
+        m_waiting.at(std::size_t(action)).clear();
+        HoldChannelLineWhileWaiting();
+    });
+    HoldChannelLineWhileWaiting();
+}
 
-    if (!main.ZapOption()->isChecked() && !main.StreamingOption()->isChecked())
-        main.ZapOption()->setChecked(true);
-    LoadBouquetsIfEmpty();
-    if (m_deviceList->SpeakAutostartBox()->isChecked()) {
-        Shared().SpeechMuted.store(0);
-        StartSpeech();
-    }
+void Application::HoldChannelLineWhileWaiting()
+{
+    // A waiting text holds the status bar against the measuring loop's
+    // channel line; every other text replaces it.
+    m_measure->HoldChannelLine(
+        std::any_of(m_waiting.begin(), m_waiting.end(), [](const QString& text) { return !text.isEmpty(); }));
+}
+
+void Application::CancelRequest(RequestAction action)
+{
+    QString& waiting = m_waiting.at(std::size_t(action));
+    if (!m_requests->IsPending(action))
+        return;
+    m_requests->Cancel(action);
+    // A waiting text of what no longer waits would stay for good.
+    if (!waiting.isEmpty() && m_main->StatusText() == QStringLiteral("  ") + waiting)
+        m_main->SetStatusText(QString());
+    waiting.clear();
+    HoldChannelLineWhileWaiting();
+}
+
+void Application::ReloadBouquetList()
+{
+    const std::optional<DeviceProfile> profile = SelectedProfile();
+    const QString waiting = profile ? Text(TextLoadingBouquets).arg(profile->Name) : QString();
+    StartRequest(RequestAction::Load, waiting,
+        [this, waiting](const RequestContext& context) { m_channels->ReloadBouquetList(context, waiting); });
+}
+
+void Application::SendCommand(BoxCommand command, int level)
+{
+    StartRequest(RequestAction::Command, QString(),
+        [command, level](const RequestContext& context) { SendBoxCommand(context, command, level); });
+}
+
+void Application::ZapOrStream(const QModelIndex& index)
+{
+    const std::optional<ZapPlan> plan = m_channels->PlanZap(index);
+    if (!plan)
+        return;
+    // The newest click is what the user wants.
+    CancelRequest(RequestAction::Zap);
+    StartRequest(RequestAction::Zap, QString(),
+        [this, plan = *plan](const RequestContext& context) { m_channels->ZapOrStream(plan, context); });
+}
+
+void Application::CheckForUpdate()
+{
+    StartRequest(RequestAction::UpdateCheck,
+        Text(TextWaitingFor).arg(QUrl(QLatin1String(VersionFileUrl)).host()),
+        [this](const RequestContext& context) {
+            const UpdateOutcome outcome = ClassifyVersionFile(
+                FetchVersionFile(QLatin1String(VersionFileUrl), UpdateTimeoutSeconds, context.Cancel));
+            RunOnUiThreadAndWait([&] { PresentUpdateOutcome(outcome, *m_main); }, context.Cancel.get());
+        });
 }
 
 void Application::ChangeReceiver(int index)
 {
+    // What waits for the previous receiver is of no use any more.
+    for (const RequestAction action : { RequestAction::Connect, RequestAction::Load, RequestAction::Command,
+             RequestAction::Zap, RequestAction::Channel })
+        CancelRequest(action);
     // The tree belonged to the previous receiver.
     ClearBouquets();
     m_windows->FollowReceiverChoice(index);
     RefreshMeasureTarget();
     if (Shared().MeasureRunning.load() != 0)
-        CurrentChannel(MakeRequestContext());
+        StartRequest(RequestAction::Channel, QString(),
+            [](const RequestContext& context) { CurrentChannel(context); });
 }
 
 void Application::RefreshMeasureTarget()
 {
     if (m_measure)
         m_measure->SetTarget(MakeRequestContext());
-}
-
-void Application::LoadBouquetsIfEmpty()
-{
-    // The tree decides, not the list behind it: a "Load" that stopped at the
-    // probe, or a reordered device list, empties the tree but keeps the list.
-    // A load that found nothing is also loaded again.
-    if (m_main->ChannelItems()->rowCount() == 0)
-        m_channels->LoadBouquetList(MakeRequestContext(), false);
 }
 
 void Application::ClearBouquets()

@@ -35,6 +35,15 @@ QString ReplyStatusText(const ReceiverReply& reply)
     return QStringLiteral("Error: ") + QString::number(reply.ErrorNumber());
 }
 
+QString FailureStatusText(const ReceiverReply& reply)
+{
+    if (reply.RefusalStatus == 401)
+        return Text(TextError401);
+    if (reply.RefusalStatus == 403)
+        return Text(TextError403);
+    return ReplyStatusText(reply);
+}
+
 bool ReportFailedReply(const RequestContext& context, const ReceiverReply& reply)
 {
     if (reply.IsOk())
@@ -49,11 +58,13 @@ bool ReportFailedReply(const RequestContext& context, const ReceiverReply& reply
 QString CurrentChannel(const RequestContext& context)
 {
     const ReceiverReply reply = RequestReceiver(context, QStringLiteral("web/subservices"));
-    ReportFailedReply(context, reply);
-    // "Address is not valid !" stays in the status bar; an empty channel name
-    // must not cover it.
-    if (reply.Kind == ReplyKind::AddressInvalid)
+    // The failure's reason ("Error: 7", "Address is not valid !") stays in
+    // the status bar; an empty channel name must not cover it.
+    if (!ReportFailedReply(context, reply)) {
+        if (reply.Kind == ReplyKind::Refused)
+            ShowStatus(context, FailureStatusText(reply));
         return QString();
+    }
     const ProbeOutcome outcome = DecideProbe(reply, std::nullopt, false);
     if (outcome.Playback)
         return outcome.ChannelName;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace vantora {
 
@@ -11,8 +12,14 @@ namespace {
 
 std::atomic<bool> g_cancelAll { false };
 
-// The calling thread's easy handle. libcurl keeps a handle's connections
-// open after a transfer, so passes of one thread reuse them.
+// The multi handles whose transfer runs now, so that a cancel can wake them
+// from their wait for the network.
+std::mutex g_activeMutex;
+std::set<CURLM*> g_active;
+
+// The calling thread's easy handle, run through a multi handle of its own
+// that can be woken. libcurl keeps the connections open in the multi handle
+// after a transfer, so passes of one thread reuse them.
 class ThreadHandle
 {
 public:
@@ -23,14 +30,20 @@ public:
 
     CURL* Get()
     {
-        if (!m_handle)
+        if (!m_multi)
+            m_multi = curl_multi_init();
+        if (!m_handle && m_multi)
             m_handle = curl_easy_init();
         return m_handle;
     }
+    CURLM* Multi() const { return m_multi; }
     void Release()
     {
+        if (m_multi)
+            curl_multi_cleanup(m_multi);
         if (m_handle)
             curl_easy_cleanup(m_handle);
+        m_multi = nullptr;
         m_handle = nullptr;
         m_authKey.clear();
     }
@@ -50,6 +63,7 @@ public:
     }
 
 private:
+    CURLM* m_multi = nullptr;
     CURL* m_handle = nullptr;
     QByteArray m_authKey;
 };
@@ -137,12 +151,57 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
+bool Cancelled(const std::atomic<bool>* cancel)
+{
+    return g_cancelAll.load() || (cancel && cancel->load());
+}
+
 int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
-    if (g_cancelAll.load() || (cancel && cancel->load()))
-        return 1;
-    return 0;
+    return Cancelled(static_cast<const std::atomic<bool>*>(user)) ? 1 : 0;
+}
+
+// Runs the transfer prepared on `curl` to its end through `multi`, waking
+// up for WakeTransfers to look at the cancel flags; libcurl's result.
+int Perform(CURLM* multi, CURL* curl, const std::atomic<bool>* cancel)
+{
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+        return CurlFailedInit;
+    {
+        const std::lock_guard lock(g_activeMutex);
+        g_active.insert(multi);
+    }
+    int code = CurlOk;
+    bool done = false;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CurlFailedInit;
+            break;
+        }
+        if (running == 0) {
+            done = true;
+            break;
+        }
+        if (Cancelled(cancel)) {
+            code = CurlAbortedByCallback;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    if (done) {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+                code = static_cast<int>(message->data.result);
+        }
+    }
+    {
+        const std::lock_guard lock(g_activeMutex);
+        g_active.erase(multi);
+    }
+    curl_multi_remove_handle(multi, curl);
+    return code;
 }
 
 // One perform on `curl` with `authMethods` allowed. Every option is set
@@ -184,7 +243,7 @@ void RunOnce(CURL* curl, const TransferRequest& request, long authMethods, Trans
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancel);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.Cancel.get()));
 
-    result.CurlCode = static_cast<int>(curl_easy_perform(curl));
+    result.CurlCode = Perform(t_handle.Multi(), curl, request.Cancel.get());
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.HttpStatus);
     // Nothing of this transfer may be reached from the handle afterwards.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
@@ -236,6 +295,14 @@ void ForgetAuthMethods()
 void CancelAllTransfers()
 {
     g_cancelAll.store(true);
+    WakeTransfers();
+}
+
+void WakeTransfers()
+{
+    const std::lock_guard lock(g_activeMutex);
+    for (CURLM* multi : g_active)
+        curl_multi_wakeup(multi);
 }
 
 void ResumeTransfers()

@@ -64,6 +64,9 @@ void ForgetAuthMethods();
 // Makes every running and future transfer end at its next progress call with
 // CurlAbortedByCallback; used when the program ends while requests may run.
 void CancelAllTransfers();
+// Makes every running transfer look at its cancel flag now instead of at its
+// next progress call; call it after setting a TransferRequest::Cancel.
+void WakeTransfers();
 // Undoes CancelAllTransfers (tests).
 void ResumeTransfers();
 

@@ -7,7 +7,6 @@
 #include "receiver/network.h"
 #include "support/openexternal.h"
 
-
 namespace vantora {
 
 namespace {
@@ -53,7 +52,8 @@ UpdateOutcome ClassifyVersionFile(const std::optional<QByteArray>& body)
     return online && own && *online > *own ? UpdateOutcome::NewerOnline : UpdateOutcome::UpToDate;
 }
 
-std::optional<QByteArray> FetchVersionFile(const QString& url, int timeoutSeconds)
+std::optional<QByteArray> FetchVersionFile(
+    const QString& url, int timeoutSeconds, std::shared_ptr<const std::atomic<bool>> cancel)
 {
     TransferRequest request;
     request.Url = url.toUtf8();
@@ -61,6 +61,7 @@ std::optional<QByteArray> FetchVersionFile(const QString& url, int timeoutSecond
     request.TimeoutSeconds = timeoutSeconds;
     request.MaxBodyBytes = VersionFileMaxBytes;
     request.FollowRedirects = true;
+    request.Cancel = std::move(cancel);
     TransferResult transfer = PerformTransfer(request);
     if (!transfer.HandleCreated || transfer.CurlCode != CurlOk || transfer.Body.isEmpty())
         return std::nullopt;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 namespace vantora {
@@ -28,8 +30,9 @@ UpdateOutcome ClassifyVersionFile(const std::optional<QByteArray>& body);
 
 // One GET of `url`, following redirects to http and https only, within
 // `timeoutSeconds`. nullopt when the transfer fails or the body is empty; the
-// HTTP status is not looked at.
-std::optional<QByteArray> FetchVersionFile(const QString& url, int timeoutSeconds);
+// HTTP status is not looked at. Setting `cancel` ends the transfer at once.
+std::optional<QByteArray> FetchVersionFile(
+    const QString& url, int timeoutSeconds, std::shared_ptr<const std::atomic<bool>> cancel = {});
 
 // Tells the user what `outcome` means: status text and message box, and for a
 // newer version the offer to open the download page.

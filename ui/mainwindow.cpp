@@ -413,6 +413,9 @@ void MainWindow::HandleMenuEvent(int id)
     case MenuPhoneView:
         emit phoneViewToggled(m_phoneView->isChecked());
         break;
+    case MenuReconnect:
+        emit optionsChanged();
+        break;
     case KeyZap:
         m_zap->setChecked(true);
         break;

@@ -141,6 +141,8 @@ signals:
     void audioOptionsChanged();
     // The Options entry "Phone view" was checked or unchecked.
     void phoneViewToggled(bool on);
+    // The user changed an option of the Options menu.
+    void optionsChanged();
 
     // A reading has been shown, or the display cleared, on the window's own
     // thread and in the order the measuring loop handed them over.

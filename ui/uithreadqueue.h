@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -32,5 +33,17 @@ private:
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_pending;
 };
+
+// The queue of the application's own thread (the UI thread). Made on first use.
+UiThreadQueue& ApplicationUiQueue();
+
+// Runs `work` on the UI thread and waits until it has run: at once when
+// called there, otherwise through ApplicationUiQueue. A worker that waits is
+// let go as soon as `cancel` is set; `work` then never runs, unless it had
+// already begun, in which case it is waited for. False when `work` did not run.
+bool RunOnUiThreadAndWait(std::function<void()> work, const std::atomic<bool>* cancel);
+
+// True on the UI thread.
+bool OnUiThread();
 
 } // namespace vantora

@@ -6,6 +6,7 @@
 #include "measure/alignmenttracker.h"
 #include "receiver/curltransfer.h"
 #include "simfixture.h"
+#include "tests/common/windowdriving.h"
 #include "ui/alignmentwindow.h"
 #include "ui/controls.h"
 #include "ui/mainwindow.h"
@@ -25,6 +26,7 @@
 
 using namespace vantora;
 using vantora::testing::SimReceiver;
+using vantora::testing::WaitForRequests;
 
 class TestAlignmentScenario final : public QObject
 {
@@ -37,7 +39,11 @@ private slots:
 
 private:
     void StartApplication();
-    void ClickConnect() { QTest::mouseClick(m_app->Main()->ConnectButton(), Qt::LeftButton); }
+    void ClickConnect()
+    {
+        QTest::mouseClick(m_app->Main()->ConnectButton(), Qt::LeftButton);
+        QVERIFY(WaitForRequests(*m_app));
+    }
     // Waits until the view shows `current` with `distance` beside it and `verdict`.
     void VerifyView(const QString& current, const QString& distance, const QString& verdict);
 

@@ -24,6 +24,7 @@
 
 using namespace vantora;
 using vantora::testing::SimReceiver;
+using vantora::testing::WaitForRequests;
 
 using vantora::testing::OnNextMessageBox;
 
@@ -122,6 +123,7 @@ void TestBoxCommandMenu::menuEntrySendsItsCommand()
     QFETCH(QString, status);
 
     m_app->Main()->HandleMenuEvent(id);
+    QVERIFY(WaitForRequests(*m_app));
 
     QCOMPARE(m_sim->RequestedTargets(), QStringList { "web/subservices" } + sent);
     QCOMPARE(m_app->Main()->StatusText(), "  " + status);
@@ -139,6 +141,7 @@ void TestBoxCommandMenu::boxInfoKeyShowsTitledBox()
     });
 
     m_app->Main()->HandleMenuEvent(1004); // F8
+    QVERIFY(WaitForRequests(*m_app));
 
     QCOMPARE(m_sim->RequestedTargets(), (QStringList { "web/subservices", "web/about" }));
     QCOMPARE(title, QStringLiteral("Vantora > Boxinfo: Roof"));
@@ -158,6 +161,7 @@ void TestBoxCommandMenu::shutdownDeclinedInTheQuestion()
     });
 
     m_app->Main()->HandleMenuEvent(59);
+    QVERIFY(WaitForRequests(*m_app));
 
     QCOMPARE(title, QStringLiteral("Vantora"));
     QCOMPARE(icon, QMessageBox::Warning);
@@ -172,6 +176,7 @@ void TestBoxCommandMenu::standbyQuestionYesWakesTheReceiverAndMeasures()
     OnNextMessageBox(&owner, [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
 
     m_app->ToggleMeasuring();
+    QVERIFY(WaitForRequests(*m_app));
 
     QVERIFY(!m_sim->Sim().Standby());
     QCOMPARE(m_sim->RequestedTargets().count(QStringLiteral("web/powerstate?newstate=4")), 1);
@@ -187,6 +192,7 @@ void TestBoxCommandMenu::connectLoadsAgainAfterAStoppedLoad()
     QWidget* load = FindControl(main.Content(), 15);
     QVERIFY(load);
     QTest::mouseClick(load, Qt::LeftButton);
+    QVERIFY(WaitForRequests(*m_app));
     QCOMPARE(main.ChannelItems()->rowCount(), 3);
     receiversim::Fault failed;
     failed.Mode = receiversim::FaultMode::Status;
@@ -195,10 +201,12 @@ void TestBoxCommandMenu::connectLoadsAgainAfterAStoppedLoad()
     failed.Count = 1;
     m_sim->Sim().SetFault(failed);
     QTest::mouseClick(load, Qt::LeftButton);
+    QVERIFY(WaitForRequests(*m_app));
     QCOMPARE(main.ChannelItems()->rowCount(), 0);
     m_sim->Sim().ClearLog();
 
     m_app->ToggleMeasuring();
+    QVERIFY(WaitForRequests(*m_app));
 
     QCOMPARE(main.ChannelItems()->rowCount(), 3);
     QCOMPARE(m_sim->RequestedTargets().count(QStringLiteral("web/getallservices")), 1);
@@ -236,6 +244,7 @@ void TestBoxCommandMenu::receiverTextShowsAsText()
         box->accept();
     });
     main.HandleMenuEvent(1004); // F8
+    QVERIFY(WaitForRequests(*m_app));
     QVERIFY2(text.startsWith(QStringLiteral("Model Name:")), qPrintable(text));
     QCOMPARE(format, Qt::PlainText);
 }

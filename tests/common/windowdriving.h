@@ -36,4 +36,11 @@ inline void OnNextMessageBox(QObject* owner, std::function<void(QMessageBox*)> h
     });
 }
 
+// Waits until nothing the application's windows started waits for the
+// network any more, its last texts and boxes shown; false after `limitMs`.
+template <class App> bool WaitForRequests(const App& app, int limitMs = 30000)
+{
+    return QTest::qWaitFor([&] { return !app.Requests()->AnyPending(); }, limitMs);
+}
+
 } // namespace vantora::testing

@@ -6,6 +6,7 @@
 #include "simfixture.h"
 #include "simpages.h"
 #include "tests/common/fakeview.h"
+#include "tests/common/windowdriving.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
 
@@ -32,6 +33,7 @@ using receiversim::AuthMode;
 using receiversim::Fault;
 using receiversim::FaultMode;
 using vantora::testing::SimReceiver;
+using vantora::testing::WaitForRequests;
 
 namespace {
 
@@ -92,7 +94,7 @@ private slots:
     void emptyAnswersAreAskedAgainAfterAPause();
     void invalidStoredAddressIsNeverContacted();
     void changeToAnInvalidStoredAddressStopsAndSaysWhy();
-    void pressWhileStoppingStopsAgain();
+    void stopGivesUpTheRequestInFlight();
     void failedRequestStopsAndClears_data();
     void failedRequestStopsAndClears();
     void receiverChangeWhileMeasuringPollsTheNewReceiver();
@@ -113,7 +115,12 @@ private:
     void StartApplication(bool withReceivers = true);
     MainWindow& Main() { return *m_app->Main(); }
     QString Caption() { return Main().ConnectButton()->text(); }
-    void ClickConnect() { QTest::mouseClick(Main().ConnectButton(), Qt::LeftButton); }
+    // A click, and the wait until what it started no longer waits for the receiver.
+    void ClickConnect()
+    {
+        QTest::mouseClick(Main().ConnectButton(), Qt::LeftButton);
+        QVERIFY(WaitForRequests(*m_app));
+    }
     void ChooseReceiver(int index)
     {
         Main().ReceiverSelector()->setCurrentIndex(index);
@@ -122,7 +129,8 @@ private:
     void VerifyShows(const receiversim::SignalValues& values);
     // Measuring on the first receiver, whose next signal answer is held back.
     void MeasureWithAnswerHeld();
-    void VerifyCleared();
+    // Measuring has stopped; the status bar says `status` (why, after a failure).
+    void VerifyCleared(const QString& status = QString());
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<SimReceiver> m_a;
@@ -130,6 +138,7 @@ private:
     std::unique_ptr<Application> m_app;
     QByteArray m_addressA = "127.0.0.1";
     QByteArray m_addressB = "127.0.0.1";
+    QByteArray m_timeout = "3";
 };
 
 void TestMeasuring::init()
@@ -141,6 +150,7 @@ void TestMeasuring::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_addressA = "127.0.0.1";
     m_addressB = "127.0.0.1";
+    m_timeout = "3";
     m_a = std::make_unique<SimReceiver>();
     receiversim::SimOptions garden;
     garden.Auth = AuthMode::Basic;
@@ -170,9 +180,8 @@ void TestMeasuring::StartApplication(bool withReceivers)
 {
     LoadTexts(QStringLiteral("English"));
     const QString path = m_dir->filePath(QStringLiteral("Vantora.ini"));
-    QByteArray content
-        = "\xEF\xBB\xBF\n[Main]\nLanguage = English\nTimeout = 3\nSpeakAuto = 0\nSpeakTime = 3\n"
-          "VLC-Path = \nReceiver = 0\n";
+    QByteArray content = "\xEF\xBB\xBF\n[Main]\nLanguage = English\nTimeout = " + m_timeout
+        + "\nSpeakAuto = 0\nSpeakTime = 3\nVLC-Path = \nReceiver = 0\n";
     if (withReceivers) {
         content += "[0]\nName = Roof\nAddress = " + m_addressA + "\nUser = \nPass = \nWebPort = "
             + QByteArray::number(m_a->Port()) + "\nVlcPort = 8001\nHTTPS = 0\n";
@@ -201,11 +210,11 @@ void TestMeasuring::VerifyShows(const receiversim::SignalValues& values)
     QCOMPARE(main.SignalBar(3)->value(), values.Agc);
 }
 
-void TestMeasuring::VerifyCleared()
+void TestMeasuring::VerifyCleared(const QString& status)
 {
     MainWindow& main = Main();
     QTRY_COMPARE_WITH_TIMEOUT(Shared().MeasureRunning.load(), 0, 15000);
-    QTRY_COMPARE(main.StatusText(), QStringLiteral("  "));
+    QTRY_COMPARE(main.StatusText(), QStringLiteral("  ") + status);
     QCOMPARE(Caption(), Text(TextConnect));
     QCOMPARE(Shared().SnrPercent.load(), 0);
     for (int column = 0; column < 4; ++column) {
@@ -302,7 +311,7 @@ void TestMeasuring::changeToAnInvalidStoredAddressStopsAndSaysWhy()
 
     ChooseReceiver(1);
     QTRY_COMPARE(Shared().MeasureRunning.load(), 0);
-    QCOMPARE(Caption(), Text(TextConnect));
+    QTRY_COMPARE(Caption(), Text(TextConnect));
     QTRY_COMPARE(Main().SignalValue(0)->text(), QString());
     QCOMPARE(Main().SignalBar(0)->value(), 0);
     QCOMPARE(Main().StatusText(), QStringLiteral("  ") + Text(TextAddressInvalid));
@@ -321,19 +330,20 @@ void TestMeasuring::MeasureWithAnswerHeld()
     QTRY_COMPARE((*m_a)->HeldCount(), 1);
 }
 
-void TestMeasuring::pressWhileStoppingStopsAgain()
+void TestMeasuring::stopGivesUpTheRequestInFlight()
 {
+    // The held answer would end the request only at its time-out.
+    m_timeout = "20";
     MeasureWithAnswerHeld();
     if (QTest::currentTestFailed())
         return;
 
     ClickConnect(); // Stop: the loop still waits for its answer
     QCOMPARE(Caption(), Text(TextConnect));
-    QCOMPARE(Shared().MeasureRunning.load(), 1);
-    const int probes = CountTarget(*m_a, QStringLiteral("web/subservices"));
-    ClickConnect(); // stops again instead of starting a second loop
-    QCOMPARE(Caption(), Text(TextConnect));
-    QCOMPARE(CountTarget(*m_a, QStringLiteral("web/subservices")), probes);
+    // The loop ends well before the time-out, and the receiver sees the
+    // request given up.
+    QTRY_COMPARE_WITH_TIMEOUT(Shared().MeasureRunning.load(), 0, 15000);
+    QTRY_COMPARE((*m_a)->HeldCount(), 0);
 
     (*m_a)->ClearFault();
     (*m_a)->ReleaseHeld();
@@ -346,16 +356,20 @@ void TestMeasuring::pressWhileStoppingStopsAgain()
 void TestMeasuring::failedRequestStopsAndClears_data()
 {
     QTest::addColumn<int>("how");
-    QTest::newRow("connection closed without answer") << 0;
-    QTest::newRow("receiver gone") << 1;
-    QTest::newRow("credentials refused") << 2;
-    QTest::newRow("access forbidden") << 3;
-    QTest::newRow("server error") << 4;
+    // The reason stays in the status bar: a failure must not look like a Stop.
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("connection closed without answer") << 0 << "Error: 52";
+    QTest::newRow("receiver gone") << 1 << "Error: 7";
+    QTest::newRow("credentials refused")
+        << 2 << "401: Unauthorized authentication. Check Username and Password.";
+    QTest::newRow("access forbidden") << 3 << "403: Access denied.";
+    QTest::newRow("server error") << 4 << "Error: 500";
 }
 
 void TestMeasuring::failedRequestStopsAndClears()
 {
     QFETCH(int, how);
+    QFETCH(QString, reason);
     StartApplication();
     ClickConnect();
     VerifyShows(receiversim::SignalAt(0.0));
@@ -385,7 +399,7 @@ void TestMeasuring::failedRequestStopsAndClears()
     }
     }
     QTRY_COMPARE(Caption(), Text(TextConnect));
-    VerifyCleared();
+    VerifyCleared(reason);
 }
 
 void TestMeasuring::receiverChangeWhileMeasuringPollsTheNewReceiver()
@@ -397,8 +411,8 @@ void TestMeasuring::receiverChangeWhileMeasuringPollsTheNewReceiver()
     QVERIFY(Main().ChannelTree()->model()->rowCount() > 0); // loaded with the first Connect
     ChooseReceiver(1);
     QCOMPARE(Main().ChannelTree()->model()->rowCount(), 0); // it was the other receiver's
-    // Asked at once on the UI thread, with the new receiver's credentials.
-    QCOMPARE(Main().StatusText(), ChannelStatus("Garden Two"));
+    // Asked at once, with the new receiver's credentials.
+    QTRY_COMPARE(Main().StatusText(), ChannelStatus("Garden Two"));
     QCOMPARE(m_app->DeviceListWin()->SelectedRow(), 1);
     VerifyShows(receiversim::SignalAt(1.2));
     QCOMPARE(Caption(), Text(TextStop));
@@ -420,7 +434,7 @@ void TestMeasuring::receiverChangeWhileMeasuringPollsTheNewReceiver()
     QVERIFY(answered > 0);
 
     ChooseReceiver(0);
-    QCOMPARE(Main().StatusText(), ChannelStatus("Roof One"));
+    QTRY_COMPARE(Main().StatusText(), ChannelStatus("Roof One"));
     VerifyShows(receiversim::SignalAt(0.0));
     for (const receiversim::LoggedRequest& request : (*m_a)->ReceiverRequests())
         QCOMPARE(request.Auth.Scheme, std::string());

@@ -7,6 +7,7 @@
 #include "simpages.h"
 #include "tests/common/fakeview.h"
 #include "tests/common/speechdoubles.h"
+#include "tests/common/windowdriving.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 using namespace vantora;
+using vantora::testing::WaitForRequests;
 using namespace std::chrono_literals;
 using vantora::testing::PauseGate;
 using vantora::testing::SimReceiver;
@@ -49,7 +51,11 @@ private:
     void StartApplication(bool autostart);
     MainWindow& Main() { return *m_app->Main(); }
     void PressKey(Qt::Key key);
-    void ClickConnect() { QTest::mouseClick(Main().ConnectButton(), Qt::LeftButton); }
+    void ClickConnect()
+    {
+        QTest::mouseClick(Main().ConnectButton(), Qt::LeftButton);
+        QVERIFY(WaitForRequests(*m_app));
+    }
     // Waits until `count` texts were spoken and the loop sits in its pause.
     void WaitSpoken(int count);
     QStringList Spoken() const;

@@ -89,7 +89,7 @@ private slots:
     void evaluateResult();
     void probeAsksPowerStateOnlyWithStateChecks();
     void currentChannelInPlaybackLeavesStatusAlone();
-    void currentChannelAfterFailureShowsEmptyName();
+    void currentChannelAfterFailureKeepsTheReason();
     void probeReadsThePowerState();
 
 private:
@@ -366,7 +366,7 @@ void TestReceiverState::currentChannelInPlaybackLeavesStatusAlone()
     QCOMPARE(m_view->StatusTexts(), QStringList { "Current Channel: Nord & Ost TV" });
 }
 
-void TestReceiverState::currentChannelAfterFailureShowsEmptyName()
+void TestReceiverState::currentChannelAfterFailureKeepsTheReason()
 {
     RequestContext context;
     context.Profile = DeviceProfile {};
@@ -374,8 +374,10 @@ void TestReceiverState::currentChannelAfterFailureShowsEmptyName()
     context.Profile->WebPort = QString::number(testing::UnusedLocalPort());
     context.View = m_view.get();
 
+    // The reason stays: an empty channel name over it would hide why
+    // measuring stopped.
     QCOMPARE(CurrentChannel(context), QString());
-    QCOMPARE(m_view->StatusTexts(), (QStringList { "Error: 7", "Current Channel: " }));
+    QCOMPARE(m_view->StatusTexts(), QStringList { "Error: 7" });
 }
 
 void TestReceiverState::probeReadsThePowerState()

@@ -5,13 +5,15 @@
 
 #include "app/application.h"
 #include "core/sharedstate.h"
-#include "receiver/curltransfer.h"
 #include "i18n/texts.h"
+#include "measure/alignmenttracker.h"
+#include "receiver/curltransfer.h"
 #include "simfixture.h"
 #include "tests/common/fakeview.h"
 #include "ui/controls.h"
 #include "ui/mainwindow.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -20,6 +22,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 using namespace vantora;
 using vantora::testing::SimReceiver;
@@ -78,6 +81,8 @@ private slots:
     void init() { ResumeTransfers(); }
     void receiverMisbehavesWhileMeasuring_data();
     void receiverMisbehavesWhileMeasuring();
+    void reconnectRidesOutDropouts_data();
+    void reconnectRidesOutDropouts();
 
 private:
     QPushButton* Button(MainWindow* main) { return main->findChild<QPushButton*>(ControlName(11)); }
@@ -92,8 +97,11 @@ private:
         return Shared().MeasureRunning.load() == 0 && Button(main)->text() == Text(TextConnect)
             && Bar(main, 7) == 0 && Bar(main, 6) == 0 && Bar(main, 5) == 0 && Bar(main, 4) == 0
             && Field(main, 45).isEmpty() && Field(main, 39).isEmpty() && Field(main, 38).isEmpty()
-            && Field(main, 36).isEmpty() && main->StatusText().trimmed().isEmpty();
+            && Field(main, 36).isEmpty();
     }
+    bool ValuesGreyed(MainWindow* main) { return !main->findChild<QLabel*>(ControlName(45))->isEnabled(); }
+    // A settings file for the substitute receiver on `port`.
+    static void WriteSettings(const QString& path, int port, bool reconnect);
 };
 
 void TestFaultInjection::receiverMisbehavesWhileMeasuring_data()
@@ -134,15 +142,7 @@ void TestFaultInjection::receiverMisbehavesWhileMeasuring()
 
     QTemporaryDir dir;
     const QString settings = dir.filePath(QStringLiteral("Vantora.ini"));
-    {
-        QFile file(settings);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[Main]\nLanguage = English\nTimeout = %1\nSpeakAuto = 0\nSpeakTime = 5\n"
-                                  "Receiver = 0\n[0]\nName = Roof\nAddress = 127.0.0.1\nWebPort = %2\n")
-                       .arg(TimeoutSeconds)
-                       .arg(sim.Port())
-                       .toUtf8());
-    }
+    WriteSettings(settings, sim.Port(), false);
 
     Application app(settings);
     QVERIFY(app.Start());
@@ -157,6 +157,9 @@ void TestFaultInjection::receiverMisbehavesWhileMeasuring()
 
     if (outcome == Outcome::Stops) {
         QTRY_VERIFY_WITH_TIMEOUT(Cleared(main), StopDeadlineMs);
+        // The reason stays, never covered by a channel line.
+        const QString reason = main->StatusText().trimmed();
+        QVERIFY2(!reason.isEmpty() && !reason.startsWith(Text(TextCurrentChannel)), qPrintable(reason));
     } else {
         // Several more passes, and still measuring after them.
         QTRY_VERIFY_WITH_TIMEOUT(SignalRequests(sim.Sim()) >= before + 4, ValuesDeadlineMs);
@@ -170,6 +173,94 @@ void TestFaultInjection::receiverMisbehavesWhileMeasuring()
     }
     QTRY_VERIFY_WITH_TIMEOUT(
         Measuring(main) && Bar(main, 7) > 0 && !Field(main, 45).isEmpty(), ValuesDeadlineMs);
+
+    QTest::mouseClick(Button(main), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(Cleared(main), StopDeadlineMs);
+    QTRY_VERIFY(main->StatusText().trimmed().isEmpty());
+    app.Shutdown();
+}
+
+void TestFaultInjection::WriteSettings(const QString& path, int port, bool reconnect)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[Main]\nLanguage = English\nTimeout = %1\nSpeakAuto = 0\nSpeakTime = 5\n"
+                              "Receiver = 0\n[0]\nName = Roof\nAddress = 127.0.0.1\nWebPort = %2\n%3")
+                   .arg(TimeoutSeconds)
+                   .arg(port)
+                   .arg(reconnect ? QStringLiteral("[Options]\nReconnect = 1\n") : QString())
+                   .toUtf8());
+}
+
+void TestFaultInjection::reconnectRidesOutDropouts_data()
+{
+    using receiversim::FaultMode;
+    QTest::addColumn<Injection>("inject");
+    // The receiver's web server goes away and comes back on the same port.
+    QTest::addColumn<bool>("restart");
+
+    QTest::newRow("drops the connection") << SignalFault(FaultMode::Close) << false;
+    QTest::newRow("never answers") << SignalFault(FaultMode::Never) << false;
+    QTest::newRow("resets mid-body") << SignalFault(FaultMode::Reset) << false;
+    QTest::newRow("100 MB body") << SignalFault(FaultMode::Huge, std::size_t(100) << 20) << false;
+    QTest::newRow("receiver restarting") << Injection() << true;
+}
+
+// With "Reconnect automatically" a failing receiver never stops the
+// measurement: the values grey out, the status bar says for how long there
+// has been no answer, the alignment view says "no answer", and the values
+// come back with the first answer.
+void TestFaultInjection::reconnectRidesOutDropouts()
+{
+    QFETCH(Injection, inject);
+    QFETCH(bool, restart);
+
+    vantora::testing::RecordingStarter noProcesses;
+    auto sim = std::make_unique<SimReceiver>();
+    QVERIFY(sim->IsRunning());
+    (*sim)->SetDishAngle(0);
+    const int port = sim->Port();
+
+    QTemporaryDir dir;
+    const QString settings = dir.filePath(QStringLiteral("Vantora.ini"));
+    WriteSettings(settings, port, true);
+    Application app(settings);
+    QVERIFY(app.Start());
+    MainWindow* main = app.Main();
+    QVERIFY(main->ReconnectAction()->isChecked());
+
+    QTest::mouseClick(Button(main), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(Measuring(main) && Bar(main, 7) > 0, ValuesDeadlineMs);
+
+    if (restart)
+        sim.reset();
+    else
+        inject(sim->Sim());
+    const QString noAnswer
+        = Text(TextNoAnswerRetrying).arg(QStringLiteral("Roof"), QString()).section(u' ', 0, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(main->StatusText().trimmed().startsWith(noAnswer), ValuesDeadlineMs);
+    QTRY_VERIFY(ValuesGreyed(main));
+    QTRY_COMPARE(app.Alignment().CurrentVerdict(), Verdict::NoAnswer);
+    // The last values stay, greyed, and measuring goes on.
+    QVERIFY(!Field(main, 45).isEmpty());
+    QVERIFY2(Measuring(main), qPrintable(main->StatusText()));
+
+    QElapsedTimer back;
+    back.start();
+    if (restart) {
+        receiversim::SimOptions again;
+        again.Port = port;
+        sim = std::make_unique<SimReceiver>(again);
+        QVERIFY(sim->IsRunning());
+        (*sim)->SetDishAngle(0);
+    } else {
+        Heal(sim->Sim());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(Measuring(main) && !ValuesGreyed(main)
+            && app.Alignment().CurrentVerdict() == Verdict::Locked && !main->StatusText().contains(noAnswer),
+        ValuesDeadlineMs);
+    qInfo("%s: measuring again %lld ms after the receiver answered again", QTest::currentDataTag(),
+        static_cast<long long>(back.elapsed()));
 
     QTest::mouseClick(Button(main), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(Cleared(main), StopDeadlineMs);
