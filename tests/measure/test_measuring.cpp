@@ -108,6 +108,8 @@ private slots:
     void speechAndOptionKeys_data();
     void speechAndOptionKeys();
     void closingDuringAPassEndsTheLoop();
+    void connectPressedAgainTakesBackItsChecks();
+    void escapeWhileRequestsWaitEndsTheProgram();
 
 private:
     // Two receivers, "Roof" (A, no credentials) and "Garden" (B, Basic
@@ -584,6 +586,66 @@ void TestMeasuring::closingDuringAPassEndsTheLoop()
     m_app.reset();
     QCOMPARE(Shared().MeasureRunning.load(), 0);
     (*m_a)->ReleaseHeld();
+}
+
+// A receiver that does not answer the probe: the window says what it waits
+// for, and a second press takes the checks back at once.
+void TestMeasuring::connectPressedAgainTakesBackItsChecks()
+{
+    m_timeout = "20";
+    StartApplication();
+    Fault hold;
+    hold.Mode = FaultMode::Hold;
+    hold.PathPrefix = "web/subservices";
+    (*m_a)->SetFault(hold);
+
+    QTest::mouseClick(Main().ConnectButton(), Qt::LeftButton);
+    QCOMPARE(Main().StatusText(), QStringLiteral("  ") + Text(TextConnectingTo).arg(QStringLiteral("Roof")));
+    QVERIFY(m_app->Requests()->IsPending(RequestAction::Connect));
+    QTRY_COMPARE((*m_a)->HeldCount(), 1);
+
+    QTest::mouseClick(Main().ConnectButton(), Qt::LeftButton);
+    QVERIFY(!m_app->Requests()->AnyPending());
+    QCOMPARE(Main().StatusText(), QStringLiteral("  "));
+    // The probe is given up well before its time-out, and nothing of it
+    // reaches the window.
+    QTRY_COMPARE_WITH_TIMEOUT((*m_a)->HeldCount(), 0, 15000);
+    QCOMPARE(Main().StatusText(), QStringLiteral("  "));
+    QCOMPARE(Caption(), Text(TextConnect));
+    QCOMPARE(Shared().MeasureRunning.load(), 0);
+
+    (*m_a)->ClearFault();
+    ClickConnect();
+    QCOMPARE(Caption(), Text(TextStop));
+    VerifyShows(receiversim::SignalAt(0.0));
+}
+
+// Connect, Load and F8 all wait for a receiver that holds every answer;
+// Escape ends the program all the same and gives up every request.
+void TestMeasuring::escapeWhileRequestsWaitEndsTheProgram()
+{
+    m_timeout = "20";
+    StartApplication();
+    Fault hold;
+    hold.Mode = FaultMode::Hold;
+    (*m_a)->SetFault(hold);
+
+    QTest::mouseClick(Main().ConnectButton(), Qt::LeftButton);
+    emit Main().reloadBouquetListRequested();
+    Main().HandleMenuEvent(1004); // F8
+    QTRY_COMPARE((*m_a)->HeldCount(), 3);
+    for (const RequestAction action : { RequestAction::Connect, RequestAction::Load, RequestAction::Command })
+        QVERIFY(m_app->Requests()->IsPending(action));
+
+    Main().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Main()));
+    QSignalSpy finished(m_app.get(), &Application::finished);
+    QTest::keyClick(&Main(), Qt::Key_Escape);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(!m_app->Requests()->AnyPending());
+    QTRY_COMPARE_WITH_TIMEOUT((*m_a)->HeldCount(), 0, 15000);
+    m_app.reset();
+    (*m_a)->ClearFault();
 }
 
 QTEST_MAIN(TestMeasuring)
