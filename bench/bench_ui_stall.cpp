@@ -1,7 +1,7 @@
 // How long the UI thread's event loop stops turning while the window's
 // requests wait for a receiver that answers every request only after 10 s:
 // Connect, Load, F8 (box information) and a change of receiver are driven
-// one after the other as a user would, then Escape ends the program. A timer
+// one after the other, then Escape ends the program while requests wait. A timer
 // of 2 ms on the UI thread records the longest gap between two of its turns;
 // the same timer with nothing driven is the baseline of this machine.
 // Prints both, and how long Escape took until the program was finished.
@@ -108,22 +108,29 @@ int main(int argc, char** argv)
     Turn(500);
 
     meter.Start();
-    QTest::mouseClick(main.ConnectButton(), Qt::LeftButton);
-    Turn(1000);
-    QMetaObject::invokeMethod(&main, &vantora::MainWindow::reloadBouquetListRequested);
-    Turn(1000);
-    QTest::keyClick(&main, Qt::Key_F8);
-    Turn(1000);
-    main.ReceiverSelector()->setCurrentIndex(1);
-    emit main.ReceiverSelector()->activated(1);
-    Turn(1000);
+    // Connect, Load and F8 for the first receiver, which the change of
+    // receiver takes back, then the same for the second one, still waiting
+    // when Escape comes.
+    for (int receiver = 0; receiver < 2; ++receiver) {
+        QTest::mouseClick(main.ConnectButton(), Qt::LeftButton);
+        Turn(1000);
+        emit main.reloadBouquetListRequested();
+        Turn(1000);
+        main.HandleMenuEvent(1004); // F8
+        Turn(1000);
+        if (receiver == 0) {
+            main.ReceiverSelector()->setCurrentIndex(1);
+            emit main.ReceiverSelector()->activated(1);
+            Turn(1000);
+        }
+    }
     const bool pending = app.Requests()->AnyPending();
     const qint64 driven = meter.Longest();
 
     QSignalSpy finished(&app, &vantora::Application::finished);
     QElapsedTimer escape;
     escape.start();
-    QTest::keyClick(&main, Qt::Key_Escape);
+    main.HandleMenuEvent(1005); // Escape
     while (finished.isEmpty() && escape.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const qint64 ended = escape.elapsed();

@@ -110,6 +110,7 @@ private slots:
     void closingDuringAPassEndsTheLoop();
     void connectPressedAgainTakesBackItsChecks();
     void escapeWhileRequestsWaitEndsTheProgram();
+    void oldValuesAreGreyedWithTheirAge();
 
 private:
     // Two receivers, "Roof" (A, no credentials) and "Garden" (B, Basic
@@ -646,6 +647,34 @@ void TestMeasuring::escapeWhileRequestsWaitEndsTheProgram()
     QTRY_COMPARE_WITH_TIMEOUT((*m_a)->HeldCount(), 0, 15000);
     m_app.reset();
     (*m_a)->ClearFault();
+}
+
+// A slow receiver: a value older than a second is greyed and its age shown,
+// and the next answer makes the values live again.
+void TestMeasuring::oldValuesAreGreyedWithTheirAge()
+{
+    m_timeout = "20";
+    StartApplication();
+    ClickConnect();
+    VerifyShows(receiversim::SignalAt(0.0));
+    QVERIFY(Main().SignalValue(0)->isEnabled());
+
+    Fault hold;
+    hold.Mode = FaultMode::Hold;
+    hold.PathPrefix = "web/signal";
+    (*m_a)->SetFault(hold);
+    QTRY_VERIFY(!Main().SignalValue(0)->isEnabled());
+    QVERIFY(!Main().SignalBar(0)->isEnabled());
+    const QString age = Text(TextValueAge).section(u'%', 0, 0);
+    QTRY_VERIFY2(Main().StatusText().trimmed().startsWith(age), qPrintable(Main().StatusText()));
+    QVERIFY(!Main().SignalValue(0)->text().isEmpty()); // the old value stays readable
+    QCOMPARE(Caption(), Text(TextStop));
+
+    (*m_a)->ClearFault();
+    (*m_a)->ReleaseHeld();
+    QTRY_VERIFY(Main().SignalValue(0)->isEnabled());
+    QVERIFY(Main().SignalBar(0)->isEnabled());
+    QTRY_VERIFY(!Main().StatusText().contains(age));
 }
 
 QTEST_MAIN(TestMeasuring)
