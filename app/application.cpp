@@ -184,6 +184,7 @@ void Application::ConnectAlignment()
                 std::chrono::steady_clock::now() - failed.Reading.Time);
             app->m_alignment->Update(failed.Reading, QDateTime::currentMSecsSinceEpoch() - late.count());
             app->m_windows->RefreshAlignmentWindow();
+            app->m_audio->Follow();
             app->m_valueAge->NoAnswer();
         });
     });
