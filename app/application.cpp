@@ -185,6 +185,8 @@ void Application::ConnectAlignment()
             app->m_alignment->Update(failed.Reading, QDateTime::currentMSecsSinceEpoch() - late.count());
             app->m_windows->RefreshAlignmentWindow();
             app->m_audio->Follow();
+            if (app->m_phoneView)
+                app->m_phoneView->Publish();
             app->m_valueAge->NoAnswer();
         });
     });

@@ -51,11 +51,13 @@ public:
     // The addresses offered, the one the address window shows first.
     QStringList Urls() const;
     PhoneViewWindow* Window() const { return m_window; }
+    // Hands the tracker's newest state to the server, the page too after a
+    // language switch. Every shown reading does so by itself; a pass that
+    // finds no answer while measuring rides out a dropout calls it.
+    void Publish();
 
 private:
     bool StartServer();
-    // Hands the newest reading to the server; the page too after a language switch.
-    void Publish();
 
     MainWindow& m_main;
     const AlignmentTracker& m_tracker;

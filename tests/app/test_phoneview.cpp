@@ -53,9 +53,10 @@ private slots:
     void cleanup();
     void switchedOnShowsLiveReadings();
     void portInUseOffersTheNextFreeOne();
+    void dropoutShowsNoAnswer();
 
 private:
-    void StartApplication(int phonePort);
+    void StartApplication(int phonePort, const QByteArray& moreOptions = {});
     QAction* Entry() const
     {
         return m_app->Main()->menuBar()->findChild<QAction*>(MenuItemName(PhoneViewEntry));
@@ -120,13 +121,14 @@ void TestPhoneView::cleanup()
     m_sim.reset();
 }
 
-void TestPhoneView::StartApplication(int phonePort)
+void TestPhoneView::StartApplication(int phonePort, const QByteArray& moreOptions)
 {
     LoadTexts(QStringLiteral("English"));
     const QString path = m_dir->filePath(QStringLiteral("Vantora.ini"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(PhoneSettings(m_sim->Port(), phonePort, "admin", "secret-word"));
+    // The options group is the file's last: more of its keys can follow.
+    file.write(PhoneSettings(m_sim->Port(), phonePort, "admin", "secret-word") + moreOptions);
     file.close();
     m_app = std::make_unique<Application>(path);
     QVERIFY(m_app->Start());
@@ -224,6 +226,32 @@ void TestPhoneView::portInUseOffersTheNextFreeOne()
     QVERIFY(phone.Server().Port() > taken);
     QCOMPARE(m_app->Main()->CurrentOptions().PhonePort, phone.Server().Port());
     QVERIFY(asked.contains(QString::number(phone.Server().Port())));
+}
+
+// While measuring rides out a dropout there is no reading to show; the phone
+// says "no answer" all the same, and shows values again once answers return.
+void TestPhoneView::dropoutShowsNoAnswer()
+{
+    const int port = PhoneServer::NextFreePort(QStringLiteral("127.0.0.1"), 30000);
+    StartApplication(port, "Reconnect = 1\n");
+    QVERIFY(m_app->Main()->ReconnectAction()->isChecked());
+    Entry()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_printed.isEmpty(), 20000);
+    const QByteArray path = QUrl(m_printed.front().section(QLatin1Char(' '), -1)).path().toUtf8();
+    EventStream viewer(port, path + "events");
+
+    QTest::mouseClick(m_app->Main()->ConnectButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.Received().contains("\"state\":\"locked\""), 20000);
+    receiversim::Fault fault;
+    fault.Mode = receiversim::FaultMode::Close;
+    fault.PathPrefix = "web/signal";
+    (*m_sim)->SetFault(fault);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.Received().contains("\"state\":\"noanswer\""), 20000);
+
+    const qsizetype seen = viewer.Received().size();
+    (*m_sim)->ClearFault();
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.Received().mid(seen).contains("\"state\":\"locked\""), 20000);
+    QVERIFY(Shared().MeasureRunning.load() != 0);
 }
 
 QTEST_MAIN(TestPhoneView)
