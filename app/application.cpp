@@ -88,6 +88,8 @@ bool Application::Start()
         *m_alignment, *m_windows, *m_audio, *m_main, [this] { return m_phoneView.get(); });
     connect(m_windows.get(), &WindowManager::checkSatelliteRequested, this,
         &Application::satelliteCheckRequested);
+    connect(m_windows.get(), &WindowManager::installationCheckRequested, this,
+        &Application::installationCheckRequested);
     m_phoneView->SetPointingSource([this] { return m_windows->CurrentPointingInput(); });
     connect(m_windows.get(), &WindowManager::pointingChanged, m_phoneView.get(), &PhoneViewControl::Publish);
     m_channels

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "measure/satelliteverdict.h"
 #include "core/orbitalposition.h"
+#include "measure/installationreport.h"
 #include "measure/pointingsummary.h"
+#include "measure/satelliteverdict.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,7 @@ class AboutWindow;
 class AlignmentTracker;
 class AlignmentWindow;
 class DeviceListWindow;
+class InstallationReportWindow;
 class MainWindow;
 class PointingWindow;
 
@@ -68,6 +70,12 @@ public:
     // declination and offset, the typed satellite or the receiver's.
     PointingInput CurrentPointingInput() const;
 
+    // Shows `report` in the installation check's report window (built on
+    // first use, replacing the report it showed) in front.
+    void ShowInstallationReport(const InstallationReport& report);
+    // The report window, or null before the first report.
+    InstallationReportWindow* InstallationReportWin() const;
+
     // Shows the device list window above the main window; its form is reset
     // first when no line of its list is selected.
     void ShowDeviceListWindow();
@@ -80,6 +88,9 @@ public:
 signals:
     // The alignment view's "Check satellite".
     void checkSatelliteRequested();
+    // "Check installation": the Commands menu's entry or the alignment
+    // view's button.
+    void installationCheckRequested();
     // The pointing figures may have changed: a field of the pointing window
     // or the receiver's satellite.
     void pointingChanged();
@@ -91,6 +102,7 @@ private:
     AlignmentTracker* m_tracker;
     QPointer<AlignmentWindow> m_alignment;
     QPointer<PointingWindow> m_pointing;
+    QPointer<InstallationReportWindow> m_report;
     std::optional<OrbitalPosition> m_receiverSatellite;
 };
 

@@ -1,0 +1,177 @@
+#include "ui/installationreportpdf.h"
+
+#include "core/appinfo.h"
+#include "i18n/texts.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+
+namespace vantora {
+
+namespace {
+
+QTextCharFormat Bold(const QTextCharFormat& base)
+{
+    QTextCharFormat format = base;
+    format.setFontWeight(QFont::Bold);
+    return format;
+}
+
+QTextTableFormat TableFormat(qreal border)
+{
+    QTextTableFormat format;
+    format.setBorder(border);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorderBrush(QColor(150, 150, 150));
+    format.setBorderCollapse(true);
+    format.setCellPadding(4);
+    format.setCellSpacing(0);
+    return format;
+}
+
+} // namespace
+
+QColor OutcomeColour(QuarterOutcome outcome)
+{
+    switch (outcome) {
+    case QuarterOutcome::Pass:
+        return QColor(200, 235, 205);
+    case QuarterOutcome::Marginal:
+        return QColor(255, 225, 160);
+    case QuarterOutcome::Fail:
+    case QuarterOutcome::NoLock:
+    case QuarterOutcome::WrongStream:
+    case QuarterOutcome::NoReading:
+        return QColor(245, 190, 190);
+    case QuarterOutcome::NotAvailable:
+    case QuarterOutcome::NotChecked:
+        break;
+    }
+    return QColor(225, 225, 225);
+}
+
+void FillInstallationReportDocument(
+    QTextDocument& document, const InstallationReport& report, const QString& language)
+{
+    document.clear();
+    QFont font = document.defaultFont();
+    font.setPointSizeF(10);
+    document.setDefaultFont(font);
+    QTextCursor cursor(&document);
+    const QTextCharFormat plain;
+
+    QTextCharFormat title = Bold(plain);
+    title.setFontPointSize(16);
+    cursor.insertText(Text(TextCheckReport, language), title);
+
+    // Facts as a borderless table of label and value.
+    const std::vector<InstallationReportFact> facts = InstallationReportFacts(report, language);
+    cursor.insertBlock();
+    QTextTable* factTable = cursor.insertTable(int(facts.size()), 2, TableFormat(0));
+    for (int row = 0; row < int(facts.size()); ++row) {
+        factTable->cellAt(row, 0).firstCursorPosition().insertText(
+            facts[std::size_t(row)].Label, Bold(plain));
+        factTable->cellAt(row, 1).firstCursorPosition().insertText(facts[std::size_t(row)].Value, plain);
+    }
+    cursor.movePosition(QTextCursor::End);
+
+    cursor.insertBlock();
+    const QStringList columns = InstallationReportColumns(language);
+    const std::vector<InstallationReportRow> rows = InstallationReportRows(report, language);
+    QTextTableFormat tableFormat = TableFormat(0.5);
+    tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    tableFormat.setHeaderRowCount(1);
+    QTextTable* table = cursor.insertTable(int(rows.size()) + 1, int(columns.size()), tableFormat);
+    QTextCharFormat small = plain;
+    small.setFontPointSize(8.5);
+    for (int column = 0; column < columns.size(); ++column) {
+        QTextTableCell cell = table->cellAt(0, column);
+        QTextCharFormat background = cell.format();
+        background.setBackground(QColor(235, 235, 235));
+        cell.setFormat(background);
+        cell.firstCursorPosition().insertText(columns.at(column), Bold(small));
+    }
+    for (int row = 0; row < int(rows.size()); ++row) {
+        const InstallationReportRow& r = rows[std::size_t(row)];
+        const QString cells[] = { r.QuarterName, r.Channel, r.FrequencyMhz, r.Polarisation, r.Transmission,
+            r.Db, r.Threshold, r.Margin, r.Verdict };
+        for (int column = 0; column < int(std::size(cells)); ++column)
+            table->cellAt(row + 1, column).firstCursorPosition().insertText(cells[column], small);
+        QTextTableCell verdict = table->cellAt(row + 1, int(std::size(cells)) - 1);
+        QTextCharFormat background = verdict.format();
+        background.setBackground(OutcomeColour(r.Outcome));
+        verdict.setFormat(background);
+    }
+    cursor.movePosition(QTextCursor::End);
+
+    QTextBlockFormat spaced;
+    spaced.setTopMargin(12);
+    cursor.insertBlock(spaced);
+    QTextCharFormat heading = Bold(plain);
+    heading.setFontPointSize(12);
+    cursor.insertText(Text(TextCheckDiagnosis, language), heading);
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    bool first = true;
+    for (const QString& line : InstallationReportDiagnosis(report, language)) {
+        cursor.insertBlock(QTextBlockFormat(), plain);
+        if (first)
+            cursor.createList(bullets);
+        first = false;
+        cursor.insertText(line, plain);
+    }
+
+    cursor.insertBlock(spaced, plain);
+    QTextCharFormat note = plain;
+    note.setFontPointSize(8);
+    note.setForeground(QColor(80, 80, 80));
+    cursor.insertText(InstallationReportNote(language), note);
+}
+
+QString WriteInstallationReportPdf(
+    const InstallationReport& report, const QString& path, const QString& language)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    {
+        QPdfWriter writer(&file);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+            QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter));
+        writer.setResolution(300);
+        writer.setTitle(Text(TextCheckReport, language));
+        writer.setCreator(QStringLiteral("Vantora ") + QLatin1String(AppVersion));
+
+        QTextDocument document;
+        document.documentLayout()->setPaintDevice(&writer);
+        const QRect page = writer.pageLayout().paintRectPixels(writer.resolution());
+        document.setTextWidth(page.width());
+        FillInstallationReportDocument(document, report, language);
+
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return QStringLiteral("PDF");
+        // One page per report: whatever does not fit is made smaller, never
+        // carried over to a second page.
+        const qreal height = document.size().height();
+        if (height > page.height()) {
+            const qreal scale = page.height() / height;
+            painter.scale(scale, scale);
+        }
+        document.drawContents(&painter);
+        painter.end();
+    }
+    if (!file.commit())
+        return file.errorString();
+    return QString();
+}
+
+} // namespace vantora
