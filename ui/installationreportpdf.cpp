@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextOption>
 #include <QTextTable>
 
 namespace vantora {
@@ -35,6 +36,36 @@ QTextTableFormat TableFormat(qreal border)
     format.setCellPadding(4);
     format.setCellSpacing(0);
     return format;
+}
+
+// Lines break between words only, so that headings and figures stay whole;
+// a word longer than any column (an absurd channel name) gets a zero-width
+// break opportunity every few characters instead of running off the page.
+QString Breakable(const QString& text)
+{
+    constexpr int Run = 16;
+    QString out;
+    out.reserve(text.size() + text.size() / Run);
+    int run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace()) {
+            run = 0;
+        } else if (run >= Run && !c.isLowSurrogate()) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+        out += c;
+        if (!c.isSpace() && !c.isLowSurrogate())
+            ++run;
+    }
+    return out;
+}
+
+// A figure with its unit on one line: "≈ 4.2 dB".
+QString Unbroken(QString text)
+{
+    return text.replace(u' ', QChar(0x00A0));
 }
 
 } // namespace
@@ -65,6 +96,10 @@ void FillInstallationReportDocument(
     QFont font = document.defaultFont();
     font.setPointSizeF(10);
     document.setDefaultFont(font);
+    // Headings and figures break between words only, never inside one.
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
     QTextCursor cursor(&document);
     const QTextCharFormat plain;
 
@@ -79,7 +114,8 @@ void FillInstallationReportDocument(
     for (int row = 0; row < int(facts.size()); ++row) {
         factTable->cellAt(row, 0).firstCursorPosition().insertText(
             facts[std::size_t(row)].Label, Bold(plain));
-        factTable->cellAt(row, 1).firstCursorPosition().insertText(facts[std::size_t(row)].Value, plain);
+        factTable->cellAt(row, 1).firstCursorPosition().insertText(
+            Breakable(facts[std::size_t(row)].Value), plain);
     }
     cursor.movePosition(QTextCursor::End);
 
@@ -89,6 +125,12 @@ void FillInstallationReportDocument(
     QTextTableFormat tableFormat = TableFormat(0.5);
     tableFormat.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     tableFormat.setHeaderRowCount(1);
+    tableFormat.setTopMargin(10);
+    // The channel's name, the one cell of unknown length, takes at most a
+    // fifth; the other columns take the width their words need.
+    QList<QTextLength> widths(9, QTextLength(QTextLength::VariableLength, 0));
+    widths[1] = QTextLength(QTextLength::PercentageLength, 20);
+    tableFormat.setColumnWidthConstraints(widths);
     QTextTable* table = cursor.insertTable(int(rows.size()) + 1, int(columns.size()), tableFormat);
     QTextCharFormat small = plain;
     small.setFontPointSize(8.5);
@@ -101,8 +143,8 @@ void FillInstallationReportDocument(
     }
     for (int row = 0; row < int(rows.size()); ++row) {
         const InstallationReportRow& r = rows[std::size_t(row)];
-        const QString cells[] = { r.QuarterName, r.Channel, r.FrequencyMhz, r.Polarisation, r.Transmission,
-            r.Db, r.Threshold, r.Margin, r.Verdict };
+        const QString cells[] = { r.QuarterName, Breakable(r.Channel), r.FrequencyMhz, r.Polarisation,
+            r.Transmission, r.Db, r.Threshold, Unbroken(r.Margin), r.Verdict };
         for (int column = 0; column < int(std::size(cells)); ++column)
             table->cellAt(row + 1, column).firstCursorPosition().insertText(cells[column], small);
         QTextTableCell verdict = table->cellAt(row + 1, int(std::size(cells)) - 1);
@@ -122,11 +164,14 @@ void FillInstallationReportDocument(
     bullets.setStyle(QTextListFormat::ListDisc);
     bool first = true;
     for (const QString& line : InstallationReportDiagnosis(report, language)) {
-        cursor.insertBlock(QTextBlockFormat(), plain);
-        if (first)
+        if (first) {
+            cursor.insertBlock(QTextBlockFormat(), plain);
             cursor.createList(bullets);
+        } else {
+            cursor.insertBlock(); // the next item of the same list
+        }
         first = false;
-        cursor.insertText(line, plain);
+        cursor.insertText(Breakable(line), plain);
     }
 
     cursor.insertBlock(spaced, plain);
