@@ -39,25 +39,28 @@ QTextTableFormat TableFormat(qreal border)
 }
 
 // Lines break between words only, so that headings and figures stay whole;
-// a word longer than any column (an absurd channel name) gets a zero-width
-// break opportunity every few characters instead of running off the page.
-QString Breakable(const QString& text)
+// a word longer than `run` characters (an absurd channel name) gets a
+// zero-width break opportunity every `run` characters instead of running off
+// the page. Table cells need a short run, lines across the page a long one,
+// which no word of the texts themselves reaches.
+constexpr int CellRun = 16;
+constexpr int LineRun = 30;
+QString Breakable(const QString& text, int run)
 {
-    constexpr int Run = 16;
     QString out;
-    out.reserve(text.size() + text.size() / Run);
-    int run = 0;
+    out.reserve(text.size() + text.size() / run);
+    int count = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isSpace()) {
-            run = 0;
-        } else if (run >= Run && !c.isLowSurrogate()) {
+            count = 0;
+        } else if (count >= run && !c.isLowSurrogate()) {
             out += QChar(0x200B);
-            run = 0;
+            count = 0;
         }
         out += c;
         if (!c.isSpace() && !c.isLowSurrogate())
-            ++run;
+            ++count;
     }
     return out;
 }
@@ -115,7 +118,7 @@ void FillInstallationReportDocument(
         factTable->cellAt(row, 0).firstCursorPosition().insertText(
             facts[std::size_t(row)].Label, Bold(plain));
         factTable->cellAt(row, 1).firstCursorPosition().insertText(
-            Breakable(facts[std::size_t(row)].Value), plain);
+            Breakable(facts[std::size_t(row)].Value, LineRun), plain);
     }
     cursor.movePosition(QTextCursor::End);
 
@@ -143,8 +146,8 @@ void FillInstallationReportDocument(
     }
     for (int row = 0; row < int(rows.size()); ++row) {
         const InstallationReportRow& r = rows[std::size_t(row)];
-        const QString cells[] = { r.QuarterName, Breakable(r.Channel), r.FrequencyMhz, r.Polarisation,
-            r.Transmission, r.Db, r.Threshold, Unbroken(r.Margin), r.Verdict };
+        const QString cells[] = { r.QuarterName, Breakable(r.Channel, CellRun), r.FrequencyMhz,
+            r.Polarisation, r.Transmission, r.Db, r.Threshold, Unbroken(r.Margin), r.Verdict };
         for (int column = 0; column < int(std::size(cells)); ++column)
             table->cellAt(row + 1, column).firstCursorPosition().insertText(cells[column], small);
         QTextTableCell verdict = table->cellAt(row + 1, int(std::size(cells)) - 1);
@@ -171,7 +174,7 @@ void FillInstallationReportDocument(
             cursor.insertBlock(); // the next item of the same list
         }
         first = false;
-        cursor.insertText(Breakable(line), plain);
+        cursor.insertText(Breakable(line, LineRun), plain);
     }
 
     cursor.insertBlock(spaced, plain);

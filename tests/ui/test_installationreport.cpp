@@ -202,6 +202,24 @@ void TestInstallationReport::pdfHoldsTheReportOnOnePage()
         QVERIFY2(joined.contains(squeezed(part)), qPrintable(part + QStringLiteral(" missing in:\n") + text));
     if (qEnvironmentVariableIsSet("VANTORA_KEEP_PDF"))
         QFile::copy(path, qEnvironmentVariable("VANTORA_KEEP_PDF") + QTest::currentDataTag() + ".pdf");
+    // Every word lies on the page: nothing runs off its edge.
+    const QString boxes = Run(m_pdftotext, { QStringLiteral("-bbox"), path, QStringLiteral("-") });
+    const QRegularExpression pageSize(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\""));
+    const QRegularExpressionMatch size = pageSize.match(boxes);
+    QVERIFY2(size.hasMatch(), qPrintable(boxes.left(500)));
+    const double width = size.captured(1).toDouble();
+    const double height = size.captured(2).toDouble();
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.-]+)\" yMin=\"([0-9.-]+)\" xMax=\"([0-9.-]+)\" yMax=\"([0-9.-]+)\">([^<]*)<"));
+    int words = 0;
+    for (const QRegularExpressionMatch& box : word.globalMatch(boxes)) {
+        ++words;
+        QVERIFY2(box.captured(1).toDouble() >= 0 && box.captured(2).toDouble() >= 0
+                && box.captured(3).toDouble() <= width && box.captured(4).toDouble() <= height,
+            qPrintable(box.captured(0)));
+    }
+    QVERIFY(words > 50);
+
     QVERIFY(!text.contains(Address));
     QVERIFY(!text.contains(Password));
     QVERIFY(!file.readAll().contains(Password.toUtf8()));
