@@ -3,6 +3,7 @@
 #include "app/audiofeedback.h"
 #include "app/channelactions.h"
 #include "app/phoneviewcontrol.h"
+#include "app/satellitecheck.h"
 #include "app/satelliteverdictdisplay.h"
 #include "app/settingsfile.h"
 #include "app/valueagewatch.h"
@@ -79,6 +80,7 @@ bool Application::Start()
     m_measure->SetHandover([](std::function<void()> work) { ApplicationUiQueue().Run(std::move(work)); });
     m_speech = std::make_unique<SpeechLoop>();
     m_audio = std::make_unique<AudioFeedback>(*m_alignment, *m_speech, *m_main);
+    m_satelliteCheck = std::make_unique<SatelliteCheck>([this] { return MakeRequestContext(); });
     connect(m_main.get(), &MainWindow::closeRequested, this, &Application::Shutdown);
     ConnectSupportActions();
     ConnectMainActions();
@@ -95,6 +97,8 @@ bool Application::Start()
     m_channels
         = std::make_unique<ChannelActions>(*m_main, *m_deviceList, [this] { return MakeRequestContext(); });
     m_channels->SetVlcPath(saved.settings.VlcPath);
+    m_satelliteCheck->SetStreamingState(
+        [channels = m_channels.get()] { return channels->StreamsToPlayer(); });
     m_requests = std::make_unique<RequestWorker>(*m_main);
     connect(m_main.get(), &MainWindow::reloadBouquetListRequested, this, [this] { ReloadBouquetList(); });
     connect(m_main.get(), &MainWindow::channelClicked, this,
@@ -216,8 +220,10 @@ void Application::ConnectAlignment()
         m_alignment->Update(reading, QDateTime::currentMSecsSinceEpoch() - late);
         m_windows->RefreshAlignmentWindow();
         m_audio->Follow();
+        m_satelliteCheck->FollowReading(reading);
     });
     connect(main, &MainWindow::signalDisplayCleared, this, [this] {
+        m_satelliteCheck->MeasuringStopped();
         m_alignment->StopMeasuring();
         m_windows->RefreshAlignmentWindow();
         m_audio->Follow();

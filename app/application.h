@@ -28,6 +28,7 @@ class MainWindow;
 class MeasureLoop;
 class PhoneViewControl;
 class RequestWorker;
+class SatelliteCheck;
 class SatelliteVerdictDisplay;
 class ValueAgeWatch;
 class SpeechLoop;
@@ -94,6 +95,9 @@ public:
     PhoneViewControl* PhoneView() const { return m_phoneView.get(); }
     // The window's requests that wait for the network.
     RequestWorker* Requests() const { return m_requests.get(); }
+    // Whether the dish receives the wanted satellite; its verdictChanged
+    // signal is what the views show.
+    SatelliteCheck* SatelliteChecker() const { return m_satelliteCheck.get(); }
     // Where the satellite check's verdicts go to be shown, seen and heard.
     SatelliteVerdictDisplay* SatelliteDisplay() const { return m_satelliteDisplay.get(); }
 
@@ -153,6 +157,9 @@ private:
     std::unique_ptr<ChannelActions> m_channels;
     std::unique_ptr<PhoneViewControl> m_phoneView;
     std::unique_ptr<ValueAgeWatch> m_valueAge;
+    // After the channel actions, whose streaming state it reads; its threads
+    // reach nothing of the application.
+    std::unique_ptr<SatelliteCheck> m_satelliteCheck;
     // After everything it shows the verdict in, so that it goes before them.
     std::unique_ptr<SatelliteVerdictDisplay> m_satelliteDisplay;
     // Last, so that it goes first: its runs reach all of the above.

@@ -115,7 +115,7 @@ void ChannelActions::ClearChannelTree()
 void ChannelActions::ZapOrStream(const QModelIndex& index)
 {
     if (const std::optional<ZapPlan> plan = PlanZap(index))
-        ZapOrStream(*plan, m_makeContext());
+        static_cast<void>(ZapOrStream(*plan, m_makeContext()));
 }
 
 std::optional<ZapPlan> ChannelActions::PlanZap(const QModelIndex& index) const
@@ -128,44 +128,59 @@ std::optional<ZapPlan> ChannelActions::PlanZap(const QModelIndex& index) const
         m_main.StreamingOption()->isChecked(), m_devices.VlcPathDisplay()->text() };
 }
 
-void ChannelActions::ZapOrStream(const ZapPlan& plan, const RequestContext& context)
+ZapOutcome ChannelActions::ZapOrStream(const ZapPlan& plan, const RequestContext& context)
 {
     const ServiceEntry& entry = plan.Entry;
+    ZapOutcome outcome;
     if (plan.Zap && !entry.Reference.isEmpty()) {
         // Named only once the receiver took it: a refused or failed zap says
         // why instead, and nothing is streamed from a receiver that failed.
         if (!ReportFailedReply(context, RequestReceiver(context, ZapPath(entry.Reference))))
-            return;
+            return outcome;
+        outcome.Zapped = true;
         if (context.View)
             context.View->SetStatusText(Text(TextCurrentChannel) + entry.Name);
     }
 
-    if (!plan.Streaming)
-        return;
+    if (!plan.Streaming) {
+        // The receiver now shows another channel; a player still running
+        // plays what the receiver gives it, or nothing.
+        if (outcome.Zapped)
+            m_playerStreaming.store(false);
+        return outcome;
+    }
     if (!context.Profile) {
         if (context.View)
             context.View->SetStatusText(Text(TextChooseEntry));
-        return;
+        return outcome;
     }
     if (plan.VlcPath.isEmpty() || context.Profile->VlcPort.isEmpty()) {
         if (context.View)
             context.View->SetStatusText(Text(TextVlcSettingsMissing));
-        return;
+        return outcome;
     }
     if (entry.Reference.isEmpty())
-        return; // a marker
+        return outcome; // a marker
     // Plain HTTP and no credentials: the receiver streams without them, and a
     // password in a process's arguments is readable by every local user.
     const QString url = StreamUrl(*context.Profile, entry.Reference);
     if (url.isEmpty()) {
         if (context.View)
             context.View->SetStatusText(Text(TextAddressInvalid));
-        return;
+        return outcome;
     }
     if (context.View)
         context.View->SetStatusText(Text(TextStartingVlc) + QStringLiteral(" >>> ") + entry.Name);
     const platform::Command vlc = platform::VlcCommand(plan.VlcPath, url);
-    RunOnUiThreadAndWait([&] { platform::StartDetached(vlc); }, context.Cancel.get());
+    RunOnUiThreadAndWait(
+        [&] {
+            if (platform::StartDetached(vlc)) {
+                m_playerStreaming.store(true);
+                outcome.PlayerStarted = true;
+            }
+        },
+        context.Cancel.get());
+    return outcome;
 }
 
 void ChannelActions::SearchVlcPath()

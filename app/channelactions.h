@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -22,6 +23,13 @@ struct ZapPlan
     bool Zap = false; // "Zap" or "Single tuner"
     bool Streaming = false;
     QString VlcPath; // the device list's VLC path field
+};
+
+// What a zap and stream did.
+struct ZapOutcome
+{
+    bool Zapped = false; // the receiver took the zap
+    bool PlayerStarted = false; // the player was started on the stream
 };
 
 // The bouquet list and what the user does with it: loading it into the main
@@ -70,7 +78,13 @@ public:
     // click (UI thread; nullopt for a bouquet or nothing), and the zap and
     // stream for it.
     std::optional<ZapPlan> PlanZap(const QModelIndex& index) const;
-    void ZapOrStream(const ZapPlan& plan, const RequestContext& context);
+    ZapOutcome ZapOrStream(const ZapPlan& plan, const RequestContext& context);
+    // True from the start of the player on a stream of this receiver until
+    // a zap without streaming or ForgetPlayerStream: the player runs on its
+    // own, so this program cannot see it end. Any thread.
+    bool StreamsToPlayer() const { return m_playerStreaming.load(); }
+    // Another receiver was chosen.
+    void ForgetPlayerStream() { m_playerStreaming.store(false); }
     // The ".." button beside the VLC path field: picks the VLC program with a
     // file requester; cancelling empties the setting but leaves the field.
     void SearchVlcPath();
@@ -85,6 +99,7 @@ private:
     std::function<RequestContext()> m_makeContext;
     BouquetList m_list;
     QString m_vlcPath;
+    std::atomic<bool> m_playerStreaming { false };
 };
 
 } // namespace vantora

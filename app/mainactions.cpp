@@ -6,6 +6,7 @@
 #include "app/boxcommands.h"
 #include "app/channelactions.h"
 #include "app/receiverprobe.h"
+#include "app/satellitecheck.h"
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
 #include "measure/measureloop.h"
@@ -63,6 +64,7 @@ void Application::ToggleMeasuring()
     // still had to do goes with it.
     if (Shared().MeasureRunning.load() != 0) {
         CancelRequest(RequestAction::Connect);
+        m_satelliteCheck->MeasuringStopped();
         // First, so that the loop knows it was a Stop when it sees MeasureStop.
         m_measure->CancelPass();
         StopMeasuring(&main);
@@ -183,8 +185,21 @@ void Application::ZapOrStream(const QModelIndex& index)
         return;
     // The newest click is what the user wants.
     CancelRequest(RequestAction::Zap);
-    StartRequest(RequestAction::Zap, QString(),
-        [this, plan = *plan](const RequestContext& context) { m_channels->ZapOrStream(plan, context); });
+    StartRequest(RequestAction::Zap, QString(), [this, plan = *plan](const RequestContext& context) {
+        const ZapOutcome outcome = m_channels->ZapOrStream(plan, context);
+        if (!outcome.Zapped && !outcome.PlayerStarted)
+            return;
+        // The verdict belonged to the channel before, or the tuner is now
+        // the player's.
+        RunOnUiThreadAndWait(
+            [this, outcome] {
+                if (outcome.PlayerStarted)
+                    m_satelliteCheck->PlayerStarted();
+                else
+                    m_satelliteCheck->ChannelChanged();
+            },
+            context.Cancel.get());
+    });
 }
 
 void Application::CheckForUpdate()
@@ -204,6 +219,9 @@ void Application::ChangeReceiver(int index)
     for (const RequestAction action : { RequestAction::Connect, RequestAction::Load, RequestAction::Command,
              RequestAction::Zap, RequestAction::Channel })
         CancelRequest(action);
+    // Nothing of a check of the previous receiver may arrive now.
+    m_satelliteCheck->ReceiverChanged();
+    m_channels->ForgetPlayerStream();
     // The tree belonged to the previous receiver.
     ClearBouquets();
     m_windows->FollowReceiverChoice(index);

@@ -133,6 +133,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries the program links (libdvbpsi for the satellite check among
+# them) become dependencies through dpkg-shlibdeps.
 # Qt loads its display plugins at run time; no library link names them. The
 # tone and phone view modules are in the package, so the libraries they link
 # (Qt Multimedia, libmicrohttpd, libqrencode) stay dependencies through them.

@@ -88,6 +88,15 @@ void AlignmentTracker::Update(const SignalReading& reading, std::int64_t wallMse
         m_unit = SnrUnit::Decibel;
     else if (current.Judged == Verdict::DbNotAvailable)
         m_unit = SnrUnit::Percent;
+    const bool lockedNow = current.Judged == Verdict::Locked || current.Judged == Verdict::DbNotAvailable;
+    const bool lockedBefore
+        = m_current && (m_current->Judged == Verdict::Locked || m_current->Judged == Verdict::DbNotAvailable);
+    if (!lockedNow)
+        m_lockOnWrongSatellite = false;
+    if (lockedNow && !lockedBefore) {
+        m_lockSince = reading.Time;
+        m_bestBeforeLock = m_best;
+    }
     m_current = std::move(current);
     TakeAsBestIfBetter();
     AddSample({ reading.Time, m_current->Snr, m_current->Judged });
@@ -116,6 +125,8 @@ void AlignmentTracker::TakeAsBestIfBetter()
         return;
     const Verdict judged = m_current->Judged;
     if (judged != Verdict::Locked && judged != Verdict::DbNotAvailable)
+        return;
+    if (m_lockOnWrongSatellite)
         return;
     const SnrValue snr = *m_current->Snr;
     // A best in another unit cannot be compared: the driver changed its mind.
@@ -157,10 +168,26 @@ void AlignmentTracker::ResetBest()
     TakeAsBestIfBetter();
 }
 
+void AlignmentTracker::SetSatelliteVerdict(const SatelliteVerdict& verdict)
+{
+    const bool turnedWrong
+        = verdict.Kind == SatelliteVerdictKind::Wrong && m_satellite.Kind != SatelliteVerdictKind::Wrong;
+    m_satellite = verdict;
+    if (verdict.Kind == SatelliteVerdictKind::Wrong)
+        m_lockOnWrongSatellite = true;
+    else if (verdict.Kind == SatelliteVerdictKind::Right)
+        m_lockOnWrongSatellite = false;
+    if (turnedWrong && m_best && m_lockSince && m_best->Time >= *m_lockSince)
+        m_best = m_bestBeforeLock;
+}
+
 void AlignmentTracker::ChangeReceiver(Clock::time_point now)
 {
     m_current.reset();
     m_best.reset();
+    m_lockSince.reset();
+    m_bestBeforeLock.reset();
+    m_lockOnWrongSatellite = false;
     m_receiverSince = now;
 }
 

@@ -94,8 +94,11 @@ public:
     int SetMarker();
     // The satellite check's newest verdict, for what follows the dish: the
     // readings logged from now on carry it, the tone and the phone view read
-    // it. Whoever checks clears it (NotYet) when it no longer holds.
-    void SetSatelliteVerdict(const SatelliteVerdict& verdict) { m_satellite = verdict; }
+    // it. Whoever checks clears it (NotYet) when it no longer holds. A best
+    // found on a wrong satellite is no best: a Wrong verdict takes back the
+    // best of the lock it was made for, and that lock gives none until it
+    // ends or a check finds the right satellite.
+    void SetSatelliteVerdict(const SatelliteVerdict& verdict);
     const SatelliteVerdict& Satellite() const { return m_satellite; }
 
     bool HasCurrent() const { return m_current.has_value(); }
@@ -142,6 +145,10 @@ private:
     std::uint64_t m_bestCount = 0;
     SnrUnit m_unit = SnrUnit::Decibel;
     std::optional<Clock::time_point> m_receiverSince;
+    // When the lock now held began, and the best as it was before it.
+    std::optional<Clock::time_point> m_lockSince;
+    std::optional<Best> m_bestBeforeLock;
+    bool m_lockOnWrongSatellite = false;
     std::vector<Sample> m_history = std::vector<Sample>(HistoryCapacity);
     std::size_t m_first = 0;
     std::size_t m_size = 0;

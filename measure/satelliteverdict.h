@@ -34,6 +34,8 @@ struct WantedTransport
     std::uint16_t TransportStreamId = 0;
     std::uint16_t OriginalNetworkId = 0;
     std::optional<OrbitalPosition> Position; // from the service reference's namespace
+
+    friend bool operator==(const WantedTransport&, const WantedTransport&) = default;
 };
 
 // What the stream's tables said; a table that did not arrive leaves its

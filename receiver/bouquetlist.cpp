@@ -1,10 +1,7 @@
 #include "receiver/bouquetlist.h"
 
-// The entity expansion limits are declared only for builds with DTD support,
-// which the library's own configuration header tells.
-#if __has_include(<expat_config.h>)
-#include <expat_config.h>
-#endif
+#include "receiver/expatparser.h"
+
 #include <expat.h>
 
 #include <algorithm>
@@ -16,17 +13,6 @@
 namespace vantora {
 
 namespace {
-
-// Entity expansion may produce at most this multiple of the input once it
-// exceeds the threshold; answers without a DTD never come near it.
-constexpr float MaxEntityAmplification = 4.0f;
-constexpr unsigned long long EntityAmplificationThreshold = 4ull * 1024 * 1024;
-
-struct ParserDeleter
-{
-    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
-};
-using ParserHandle = std::unique_ptr<XML_ParserStruct, ParserDeleter>;
 
 enum class Contribution { None, BouquetReference, BouquetName, ServiceReference, ServiceName };
 
@@ -176,41 +162,18 @@ BouquetParse ParseBouquetList(QByteArrayView body)
     if (body.isEmpty())
         return result;
 
-    const ParserHandle parser(XML_ParserCreate(nullptr));
-    if (!parser) {
+    ExpatParser parser;
+    if (!parser.Get()) {
         result.Error = XML_ERROR_NO_MEMORY;
         return result;
     }
-#if defined(XML_DTD) && (XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 4))
-    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser.get(), MaxEntityAmplification);
-    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser.get(), EntityAmplificationThreshold);
-#endif
-    // No external entity handler and no parameter entity parsing: nothing
-    // outside the answer is ever read.
-    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-
-    ServiceListReader reader(parser.get());
-    XML_SetUserData(parser.get(), &reader);
-    XML_SetElementHandler(parser.get(), &ServiceListReader::OnStart, &ServiceListReader::OnEnd);
-    XML_SetCharacterDataHandler(parser.get(), &ServiceListReader::OnText);
-
-    constexpr qsizetype MaxChunk = qsizetype(INT_MAX / 2);
-    const char* data = body.data();
-    qsizetype left = body.size();
-    XML_Status status = XML_STATUS_OK;
-    do {
-        const qsizetype chunk = std::min(left, MaxChunk);
-        left -= chunk;
-        status = XML_Parse(parser.get(), data, int(chunk), left == 0 ? XML_TRUE : XML_FALSE);
-        data += chunk;
-    } while (status == XML_STATUS_OK && left > 0);
-
-    if (status != XML_STATUS_OK) {
-        result.Error = int(XML_GetErrorCode(parser.get()));
-        if (result.Error == 0)
-            result.Error = int(XML_ERROR_ABORTED);
+    ServiceListReader reader(parser.Get());
+    XML_SetUserData(parser.Get(), &reader);
+    XML_SetElementHandler(parser.Get(), &ServiceListReader::OnStart, &ServiceListReader::OnEnd);
+    XML_SetCharacterDataHandler(parser.Get(), &ServiceListReader::OnText);
+    result.Error = parser.ParseAll(body);
+    if (result.Error != 0)
         return result;
-    }
     result.Bouquets = reader.TakeList();
     return result;
 }

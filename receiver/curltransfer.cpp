@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -11,6 +12,9 @@ namespace vantora {
 namespace {
 
 std::atomic<bool> g_cancelAll { false };
+
+// The most of an error page kept when the body goes to a sink.
+constexpr qsizetype MaxErrorPageBytes = qsizetype(64) * 1024;
 
 // The multi handles whose transfer runs now, so that a cancel can wake them
 // from their wait for the network.
@@ -137,12 +141,44 @@ struct Receive
 {
     QByteArray* Body;
     qsizetype Limit;
+    CURL* Curl = nullptr;
+    const std::function<bool(QByteArrayView)>* Sink = nullptr;
+    qsizetype SinkBytes = 0;
+    bool SinkEnded = false;
 };
+
+// A success answer's body goes to the sink; an error page never does.
+size_t WriteToSink(Receive& receive, char* data, size_t bytes)
+{
+    const qsizetype limit = receive.Limit > 0 ? receive.Limit - receive.SinkBytes : qsizetype(bytes);
+    const qsizetype taken = std::min(qsizetype(bytes), limit);
+    receive.SinkBytes += taken;
+    if (taken > 0 && !(*receive.Sink)(QByteArrayView(data, taken))) {
+        receive.SinkEnded = true;
+        return 0;
+    }
+    if (taken < qsizetype(bytes)) {
+        receive.SinkEnded = true;
+        return 0;
+    }
+    return bytes;
+}
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user)
 {
     auto* receive = static_cast<Receive*>(user);
     const size_t bytes = size * count;
+    if (receive->Sink) {
+        long status = 0;
+        curl_easy_getinfo(receive->Curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200 && status < 300)
+            return WriteToSink(*receive, data, bytes);
+        // An error page is kept, as much as an ordinary answer may hold.
+        if (static_cast<qsizetype>(bytes) > MaxErrorPageBytes - receive->Body->size())
+            return 0;
+        receive->Body->append(data, static_cast<qsizetype>(bytes));
+        return bytes;
+    }
     // An endless or enormous answer must not eat the memory: refuse it, which
     // makes libcurl end the transfer with a write error.
     if (receive->Limit > 0 && static_cast<qsizetype>(bytes) > receive->Limit - receive->Body->size())
@@ -212,10 +248,15 @@ void RunOnce(CURL* curl, const TransferRequest& request, long authMethods, Trans
     result.Body.clear();
     result.HttpStatus = 0;
     Receive receive { &result.Body, request.MaxBodyBytes };
+    receive.Curl = curl;
+    receive.Sink = request.Sink ? &request.Sink : nullptr;
     const HeaderList headers(request.HeaderLine);
     const bool receiver = request.AcceptAnyCertificate;
 
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, request.TimeoutSeconds);
+    if (request.TimeoutMilliseconds > 0)
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.TimeoutMilliseconds);
+    else
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, request.TimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_URL, request.Url.constData());
     curl_easy_setopt(
         curl, CURLOPT_USERAGENT, request.UserAgent.isEmpty() ? nullptr : request.UserAgent.constData());
@@ -252,6 +293,8 @@ void RunOnce(CURL* curl, const TransferRequest& request, long authMethods, Trans
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.Cancel.get()));
 
     result.CurlCode = Perform(t_handle.Multi(), curl, request.Cancel.get());
+    result.SinkEnded = receive.SinkEnded;
+    result.SinkBytes = receive.SinkBytes;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.HttpStatus);
     // Nothing of this transfer may be reached from the handle afterwards.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,7 +28,14 @@ struct TransferRequest
     std::optional<TransferCredentials> Credentials; // none: none are sent
     QByteArray HeaderLine; // one extra request header; empty: none
     long TimeoutSeconds = 3;
+    // When set, the limit of the whole transfer instead of TimeoutSeconds.
+    long TimeoutMilliseconds = 0;
     qsizetype MaxBodyBytes = 0; // larger answers fail with CURLE_WRITE_ERROR
+    // When set, a success answer's body goes here as it arrives instead of
+    // into TransferResult::Body, at most MaxBodyBytes of it (when set); false
+    // from the sink ends the transfer. The body of an answer that is no
+    // success is kept in Body as usual.
+    std::function<bool(QByteArrayView)> Sink;
     // Receivers serve self-made certificates; every other server is checked.
     bool AcceptAnyCertificate = false;
     // Follows redirects to http and https, at most ten; otherwise a redirect
@@ -41,6 +50,10 @@ struct TransferResult
     int CurlCode = 0; // libcurl's result, 0 on success
     long HttpStatus = 0; // status of the last answer, 0 when none came
     QByteArray Body; // what arrived, also after a failure
+    // With a sink: the sink said it had enough, or MaxBodyBytes went to it.
+    // The transfer then ends with CurlWriteError.
+    bool SinkEnded = false;
+    qsizetype SinkBytes = 0; // handed to the sink
 };
 
 inline constexpr int CurlOk = 0;

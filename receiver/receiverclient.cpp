@@ -14,6 +14,8 @@ qsizetype AnswerLimit(const QString& path)
         return MaxBouquetListBytes;
     if (page == QLatin1StringView("web/about"))
         return MaxAboutBytes;
+    if (page == QLatin1StringView("file"))
+        return MaxFileBytes;
     return MaxAnswerBytes;
 }
 

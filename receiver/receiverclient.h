@@ -16,6 +16,9 @@ namespace vantora {
 inline constexpr qsizetype MaxAnswerBytes = qsizetype(64) * 1024;
 inline constexpr qsizetype MaxAboutBytes = qsizetype(1024) * 1024;
 inline constexpr qsizetype MaxBouquetListBytes = qsizetype(64) * 1024 * 1024;
+// The channel database read through "file?file=...": a few MiB for the
+// biggest real lists.
+inline constexpr qsizetype MaxFileBytes = qsizetype(16) * 1024 * 1024;
 
 // The limit of the answer to `path` (a web-interface path, see ReceiverGet).
 qsizetype AnswerLimit(const QString& path);

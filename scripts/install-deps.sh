@@ -9,6 +9,7 @@ packages=(
   fonts-dejavu-core            # a sans font where Verdana is absent
   libcurl4-openssl-dev         # receiver requests and the update check
   libexpat1-dev                # bouquet list parsing
+  libdvbpsi-dev                # the satellite check: the stream's tables, CRC-checked
   libpng-dev zlib1g-dev        # icon decoding
   libcpp-httplib-dev libssl-dev  # the substitute receiver (HTTP and HTTPS)
   libbenchmark-dev             # bench/

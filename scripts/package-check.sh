@@ -60,6 +60,7 @@ for lib in libqt6multimedia6 libmicrohttpd libqrencode; do
   dpkg-deb --field "$deb" Depends | grep -q "$lib" || fail "Depends lacks $lib, which the modules link"
 done
 dpkg-deb --field "$deb" Depends | grep -q 'libcurl4' || fail "Depends lacks libcurl4, which the program loads"
+dpkg-deb --field "$deb" Depends | grep -q 'libdvbpsi' || fail "Depends lacks libdvbpsi, which the satellite check links"
 dpkg-deb --field "$deb" Recommends | grep -q 'espeak-ng' || fail "Recommends lacks the speech program"
 
 if dpkg-query -W -f='${Status}' vantora 2>/dev/null | grep -q "install ok installed"; then

@@ -243,6 +243,22 @@ void TestAlignmentTracker::sequences_data()
                                                  << "12.50 dB" << 1 << "none" << Verdict::NoAnswer;
     QTest::newRow("other receiver forgets best") << "12.50/62 C 9.00/40"
                                                  << "9.00 dB" << 3 << "0" << Verdict::Locked;
+    // W: the check says wrong satellite, G right, N not checked.
+    QTest::newRow("a best on the wrong satellite is taken back")
+        << "12.00/60 0.00/0 14.00/70 W"
+        << "12.00 dB" << 1 << "200" << Verdict::Locked;
+    QTest::newRow("no best while on the wrong satellite") << "0.00/0 14.00/70 W 15.00/75"
+                                                          << "none" << 0 << "none" << Verdict::Locked;
+    QTest::newRow("a reset on the wrong satellite takes none") << "14.00/70 W R 15.00/75"
+                                                               << "none" << 0 << "none" << Verdict::Locked;
+    QTest::newRow("back on the right satellite, its lock counts")
+        << "12.00/60 0.00/0 14.00/70 W 0.00/0 N 11.00/55 13.00/65"
+        << "13.00 dB" << 8 << "0" << Verdict::Locked;
+    QTest::newRow("a lock judged wrong gives no best when the verdict clears")
+        << "14.00/70 W N 15.00/75"
+        << "none" << 0 << "none" << Verdict::Locked;
+    QTest::newRow("a right verdict keeps the best") << "12.00/60 G 12.50/62"
+                                                    << "12.50 dB" << 3 << "0" << Verdict::Locked;
     QTest::newRow("absurd dB is no best") << "12.00/60 10000000/70"
                                           << "12.00 dB" << 1 << "none" << Verdict::NoAnswer;
     QTest::newRow("absurd dB first is no best") << "10000000/70"

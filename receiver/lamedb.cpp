@@ -1,0 +1,339 @@
+#include "receiver/lamedb.h"
+
+#include "receiver/receiverclient.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <limits>
+
+namespace vantora {
+
+namespace {
+
+// Hexadecimal digits only, at most `maxDigits` of them.
+std::optional<std::uint32_t> Hex(QByteArrayView text, int maxDigits)
+{
+    text = text.trimmed();
+    if (text.isEmpty() || text.size() > maxDigits)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 16 + std::uint32_t(digit);
+    }
+    return value;
+}
+
+// A decimal integer with an optional minus sign that fits in 32 bits.
+std::optional<long long> Decimal(QByteArrayView text)
+{
+    text = text.trimmed();
+    bool negative = false;
+    if (!text.isEmpty() && text.front() == '-') {
+        negative = true;
+        text = text.sliced(1);
+    }
+    if (text.isEmpty() || text.size() > 10)
+        return std::nullopt;
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+QList<QByteArrayView> Fields(QByteArrayView text, char separator)
+{
+    QList<QByteArrayView> fields;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == separator) {
+            fields.append(text.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    return fields;
+}
+
+// "namespace:tsid:onid", hexadecimal.
+std::optional<TransponderKey> ReadKey(const QList<QByteArrayView>& fields, qsizetype first)
+{
+    if (fields.size() < first + 3)
+        return std::nullopt;
+    const auto dvbNamespace = Hex(fields[first], 8);
+    const auto tsid = Hex(fields[first + 1], 4);
+    const auto onid = Hex(fields[first + 2], 4);
+    if (!dvbNamespace || !tsid || !onid)
+        return std::nullopt;
+    return TransponderKey { *dvbNamespace, std::uint16_t(*tsid), std::uint16_t(*onid) };
+}
+
+// The values of an "s" line after its letter:
+// frequency:symbol_rate:polarisation:fec:orbital_position:inversion[:flags
+// [:system:modulation:rolloff:pilot]]. Some writers leave the flags out of
+// lines without the second-generation values.
+std::optional<LamedbTransponder> ReadSatellite(const TransponderKey& key, QByteArrayView values)
+{
+    const QList<QByteArrayView> fields = Fields(values, ':');
+    if (fields.size() < 6)
+        return std::nullopt;
+    long long numbers[11] = { 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2 };
+    const qsizetype count = std::min<qsizetype>(fields.size(), 11);
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto number = Decimal(fields[i]);
+        if (!number)
+            return std::nullopt;
+        numbers[i] = *number;
+    }
+    const auto position = PositionFromTenths(numbers[4]);
+    if (numbers[0] <= 0 || numbers[1] < 0 || numbers[2] < 0 || numbers[2] > 3 || numbers[3] < 0
+        || numbers[3] > 15 || !position)
+        return std::nullopt;
+    for (int i = 5; i < 11; ++i) {
+        if (numbers[i] < 0 || numbers[i] > 0xFFFF)
+            return std::nullopt;
+    }
+    LamedbTransponder transponder;
+    transponder.Key = key;
+    transponder.FrequencyKHz = std::uint32_t(numbers[0]);
+    transponder.SymbolRate = std::uint32_t(numbers[1]);
+    transponder.Polarisation = LamedbPolarisation(numbers[2]);
+    transponder.Fec = LamedbCodeRate(numbers[3]);
+    transponder.Position = *position;
+    transponder.Inversion = int(numbers[5]);
+    transponder.Flags = int(numbers[6]);
+    if (numbers[7] > 1 || numbers[8] > 15)
+        return std::nullopt;
+    transponder.System = LamedbSystem(numbers[7]);
+    transponder.Modulation = LamedbModulation(numbers[8]);
+    transponder.Rolloff = int(numbers[9]);
+    transponder.Pilot = int(numbers[10]);
+    return transponder;
+}
+
+// "sid:namespace:tsid:onid:type:number[:...]", hexadecimal but for the type
+// and number.
+std::optional<LamedbService> ReadServiceKey(QByteArrayView line)
+{
+    const QList<QByteArrayView> fields = Fields(line, ':');
+    if (fields.size() < 5)
+        return std::nullopt;
+    const auto sid = Hex(fields[0], 4);
+    const auto key = ReadKey(fields, 1);
+    const auto type = Decimal(fields[4]);
+    if (!sid || !key || !type || *type < 0 || *type > 0xFFFF)
+        return std::nullopt;
+    LamedbService service;
+    service.ServiceId = std::uint16_t(*sid);
+    service.Transponder = *key;
+    service.ServiceType = int(*type);
+    return service;
+}
+
+QString ProviderOf(const QString& flags)
+{
+    for (const QString& part : flags.split(u',')) {
+        if (part.startsWith(QLatin1StringView("p:")))
+            return part.mid(2);
+    }
+    return QString();
+}
+
+class LamedbReader
+{
+public:
+    explicit LamedbReader(int version) { m_db.Version = version; }
+
+    Lamedb Take() { return std::move(m_db); }
+
+    void AddTransponder(std::optional<LamedbTransponder> transponder)
+    {
+        if (transponder && m_db.Transponders.size() < MaxLamedbTransponders)
+            m_db.Transponders.append(std::move(*transponder));
+    }
+    void AddService(LamedbService service)
+    {
+        if (m_db.Services.size() < MaxLamedbServices)
+            m_db.Services.append(std::move(service));
+    }
+
+    // Version 4: sections "transponders" and "services", each up to "end".
+    void ReadVersion4(const QList<QByteArrayView>& lines)
+    {
+        enum class Section { None, Transponders, Services } section = Section::None;
+        std::optional<TransponderKey> key;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArrayView line = lines[i];
+            const QByteArrayView word = line.trimmed();
+            if (section == Section::None) {
+                if (word == "transponders")
+                    section = Section::Transponders;
+                else if (word == "services")
+                    section = Section::Services;
+                continue;
+            }
+            if (word == "end") {
+                section = Section::None;
+                key.reset();
+                continue;
+            }
+            if (section == Section::Transponders) {
+                if (word == "/") {
+                    key.reset();
+                } else if (!line.isEmpty() && (line.front() == '\t' || line.front() == ' ')) {
+                    if (key && word.startsWith("s "))
+                        AddTransponder(ReadSatellite(*key, word.sliced(2)));
+                    key.reset();
+                } else {
+                    key = ReadKey(Fields(word, ':'), 0);
+                }
+                continue;
+            }
+            // A service is three lines: ids, name, flags. A line that is no
+            // ids line is skipped, so one broken entry costs no others.
+            std::optional<LamedbService> service = ReadServiceKey(word);
+            if (!service || i + 1 >= lines.size())
+                continue;
+            service->Name = QString::fromUtf8(lines[i + 1]);
+            ++i;
+            if (i + 1 < lines.size() && lines[i + 1].trimmed() != "end"
+                && !ReadServiceKey(lines[i + 1].trimmed())) {
+                service->Flags = QString::fromUtf8(lines[i + 1].trimmed());
+                service->Provider = ProviderOf(service->Flags);
+                ++i;
+            }
+            AddService(std::move(*service));
+        }
+    }
+
+    // Version 5: one line per entry, "t:ns:tsid:onid,s:values" and
+    // "s:sid:ns:tsid:onid:type:number,\"name\"[,flags]".
+    void ReadVersion5(const QList<QByteArrayView>& lines)
+    {
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArrayView line = lines[i].trimmed();
+            if (line.startsWith("t:")) {
+                const qsizetype comma = line.indexOf(',');
+                if (comma < 0)
+                    continue;
+                const auto key = ReadKey(Fields(line.sliced(2, comma - 2), ':'), 0);
+                const QByteArrayView values = line.sliced(comma + 1);
+                if (key && values.startsWith("s:"))
+                    AddTransponder(ReadSatellite(*key, values.sliced(2)));
+            } else if (line.startsWith("s:")) {
+                const qsizetype quote = line.indexOf(",\"");
+                if (quote < 0)
+                    continue;
+                std::optional<LamedbService> service = ReadServiceKey(line.sliced(2, quote - 2));
+                if (!service)
+                    continue;
+                const QByteArrayView rest = line.sliced(quote + 2);
+                qsizetype end = rest.indexOf("\",");
+                if (end < 0)
+                    end = rest.endsWith('"') ? rest.size() - 1 : rest.size();
+                service->Name = QString::fromUtf8(rest.first(end));
+                if (end + 2 <= rest.size()) {
+                    service->Flags = QString::fromUtf8(rest.sliced(std::min(end + 2, rest.size())));
+                    service->Provider = ProviderOf(service->Flags);
+                }
+                AddService(std::move(*service));
+            }
+        }
+    }
+
+private:
+    Lamedb m_db;
+};
+
+std::optional<int> VersionOf(QByteArrayView header)
+{
+    constexpr QByteArrayView Prefix("eDVB services /");
+    header = header.trimmed();
+    if (!header.startsWith(Prefix) || header.size() < Prefix.size() + 2 || header[Prefix.size() + 1] != '/')
+        return std::nullopt;
+    const char digit = header[Prefix.size()];
+    if (digit == '3' || digit == '4')
+        return 4;
+    if (digit == '5')
+        return 5;
+    return std::nullopt;
+}
+
+} // namespace
+
+const LamedbTransponder* Lamedb::FindTransponder(const TransponderKey& key) const
+{
+    for (const LamedbTransponder& transponder : Transponders) {
+        if (transponder.Key == key)
+            return &transponder;
+    }
+    return nullptr;
+}
+
+std::optional<OrbitalPosition> Lamedb::PositionOf(
+    std::uint16_t transportStreamId, std::uint16_t originalNetworkId) const
+{
+    std::optional<OrbitalPosition> found;
+    for (const LamedbTransponder& transponder : Transponders) {
+        if (transponder.Key.TransportStreamId != transportStreamId
+            || transponder.Key.OriginalNetworkId != originalNetworkId)
+            continue;
+        if (found && *found != transponder.Position)
+            return std::nullopt; // the ids alone do not tell which satellite
+        found = transponder.Position;
+    }
+    return found;
+}
+
+std::optional<Lamedb> ParseLamedb(QByteArrayView text)
+{
+    QList<QByteArrayView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\n')
+            continue;
+        QByteArrayView line = text.sliced(start, i - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        // A junk line too long to be an entry is left out, and so keeps no
+        // copy of itself.
+        lines.append(line.size() > MaxLamedbLine ? QByteArrayView() : line);
+        start = i + 1;
+    }
+    if (lines.isEmpty())
+        return std::nullopt;
+    const std::optional<int> version = VersionOf(lines.front());
+    if (!version)
+        return std::nullopt;
+    LamedbReader reader(*version);
+    if (*version == 5)
+        reader.ReadVersion5(lines);
+    else
+        reader.ReadVersion4(lines);
+    return reader.Take();
+}
+
+LamedbFetch FetchLamedb(const RequestContext& context)
+{
+    LamedbFetch fetch;
+    fetch.Reply = RequestReceiver(context, QString(LamedbPath));
+    if (fetch.Reply.IsOk())
+        fetch.Database = ParseLamedb(fetch.Reply.Body);
+    fetch.Reply.Body = QByteArray();
+    return fetch;
+}
+
+} // namespace vantora
