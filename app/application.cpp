@@ -103,6 +103,8 @@ bool Application::Start()
             const std::optional<std::uint32_t> ns = NamespaceOfReference(service.Reference);
             windows->SetReceiverSatellite(ns ? PositionFromNamespace(*ns) : std::nullopt);
         });
+    connect(m_windows.get(), &WindowManager::installationCheckRequested, this,
+        &Application::installationCheckRequested);
     m_phoneView->SetPointingSource([this] { return m_windows->CurrentPointingInput(); });
     connect(m_windows.get(), &WindowManager::pointingChanged, m_phoneView.get(), &PhoneViewControl::Publish);
     m_channels

@@ -106,6 +106,9 @@ signals:
     void finished();
     // The alignment view's "Check satellite" (button or S).
     void satelliteCheckRequested();
+    // "Check installation": the Commands menu's entry or the alignment view's
+    // button.
+    void installationCheckRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -219,6 +219,13 @@ void TestAlignmentScenario::satelliteVerdictShownEverywhereOnce()
     QSignalSpy check(m_app.get(), &Application::satelliteCheckRequested);
     QTest::mouseClick(m_view->CheckSatelliteButton(), Qt::LeftButton);
     QCOMPARE(check.count(), 1);
+    // "Check installation" reaches the application from the view's button
+    // and from the Commands menu alike.
+    QSignalSpy installation(m_app.get(), &Application::installationCheckRequested);
+    QTest::mouseClick(m_view->CheckInstallationButton(), Qt::LeftButton);
+    main.menuBar()->findChild<QAction*>(MenuItemName(MainWindow::CheckInstallationEntry))->trigger();
+    QCOMPARE(installation.count(), 2);
+    QCOMPARE(check.count(), 1);
 
     SatelliteVerdict wrong;
     wrong.Kind = SatelliteVerdictKind::Wrong;
