@@ -1,5 +1,6 @@
 #include "app/installationcheck.h"
 
+#include "core/appinfo.h"
 #include "core/orbitalposition.h"
 #include "i18n/texts.h"
 #include "measure/alignmenttracker.h"
@@ -13,8 +14,6 @@
 #include "receiver/receiverclient.h"
 #include "receiver/receiverurl.h"
 #include "ui/uithreadqueue.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <atomic>
@@ -302,7 +301,7 @@ void InstallationCheck::Start()
     steps.Context = context;
     steps.Bouquets = m_bouquets ? m_bouquets() : BouquetList();
     steps.Place = m_place ? m_place() : std::nullopt;
-    steps.SoftwareVersion = QCoreApplication::applicationVersion();
+    steps.SoftwareVersion = QString::fromLatin1(AppVersion);
     steps.Times = m_timings;
     steps.Running = run;
     steps.Hand = [this, core = std::weak_ptr<Core>(m_core)](std::function<void(InstallationCheck&)> work) {

@@ -39,6 +39,7 @@ enum TextKey : int {
     TextBouquetXmlFaulty,
     TextBoxinfo,
     TextCheckAllPass,
+    TextCheckCancel,
     TextCheckCancelled,
     TextCheckColumnChannel,
     TextCheckColumnDb,
