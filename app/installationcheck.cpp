@@ -174,7 +174,8 @@ struct InstallationCheck::Steps
 
     void Refuse(TextKey key)
     {
-        Hand([message = Text(key)](InstallationCheck& check) { emit check.refused(message); });
+        // The text table is the UI thread's: the words are looked up there.
+        Hand([key](InstallationCheck& check) { emit check.refused(Text(key)); });
     }
 
     void Execute()
