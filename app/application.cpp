@@ -2,6 +2,8 @@
 
 #include "app/audiofeedback.h"
 #include "app/channelactions.h"
+#include "app/installationcheck.h"
+#include "app/installationcheckprogress.h"
 #include "app/phoneviewcontrol.h"
 #include "app/satellitecheck.h"
 #include "app/satelliteverdictdisplay.h"
@@ -12,7 +14,9 @@
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
 #include "measure/alignmenttracker.h"
+#include "measure/installationreporttext.h"
 #include "measure/measureloop.h"
+#include "measure/pointingsummary.h"
 #include "measure/satelliteverdict.h"
 #include "measure/speechloop.h"
 #include "platform/platform.h"
@@ -94,7 +98,12 @@ bool Application::Start()
         &Application::satelliteCheckRequested);
     connect(m_satelliteCheck.get(), &SatelliteCheck::verdictChanged, m_satelliteDisplay.get(),
         &SatelliteVerdictDisplay::Show);
-    connect(this, &Application::satelliteCheckRequested, m_satelliteCheck.get(), &SatelliteCheck::CheckNow);
+    // The installation check's zaps are not the user's: the satellite check
+    // waits until it is over.
+    connect(this, &Application::satelliteCheckRequested, m_satelliteCheck.get(), [this] {
+        if (!m_installationCheck || !m_installationCheck->IsRunning())
+            m_satelliteCheck->CheckNow();
+    });
     connect(m_windows.get(), &WindowManager::alignmentEscapePressed, m_satelliteCheck.get(),
         &SatelliteCheck::Cancel);
     // The pointing window offers the satellite of the receiver's current service.
@@ -103,6 +112,9 @@ bool Application::Start()
             const std::optional<std::uint32_t> ns = NamespaceOfReference(service.Reference);
             windows->SetReceiverSatellite(ns ? PositionFromNamespace(*ns) : std::nullopt);
         });
+    connect(m_windows.get(), &WindowManager::installationCheckRequested, this,
+        &Application::installationCheckRequested);
+    ConnectInstallationCheck();
     m_phoneView->SetPointingSource([this] { return m_windows->CurrentPointingInput(); });
     connect(m_windows.get(), &WindowManager::pointingChanged, m_phoneView.get(), &PhoneViewControl::Publish);
     m_channels
@@ -231,9 +243,12 @@ void Application::ConnectAlignment()
         m_alignment->Update(reading, QDateTime::currentMSecsSinceEpoch() - late);
         m_windows->RefreshAlignmentWindow();
         m_audio->Follow();
-        m_satelliteCheck->FollowReading(reading);
+        m_installationCheck->FollowReading(reading);
+        if (!m_installationCheck->IsRunning())
+            m_satelliteCheck->FollowReading(reading);
     });
     connect(main, &MainWindow::signalDisplayCleared, this, [this] {
+        m_installationCheck->MeasuringStopped();
         m_satelliteCheck->MeasuringStopped();
         m_alignment->StopMeasuring();
         m_windows->RefreshAlignmentWindow();
@@ -241,6 +256,8 @@ void Application::ConnectAlignment()
     });
     // After ChangeReceiver, which is connected first.
     connect(main, &MainWindow::receiverChosen, this, [this] {
+        // The check's receiver is no longer the one measured.
+        m_installationCheck->MeasuringStopped();
         m_alignment->ChangeReceiver(Clock::now());
         // A verdict on the previous receiver's dish says nothing about this one.
         if (m_satelliteDisplay)
@@ -250,6 +267,38 @@ void Application::ConnectAlignment()
     });
     connect(
         main, &MainWindow::audioOptionsChanged, this, [this] { m_audio->Apply(m_main->CurrentOptions()); });
+}
+
+void Application::ConnectInstallationCheck()
+{
+    m_installationCheck = std::make_unique<InstallationCheck>([this] { return MakeRequestContext(); },
+        [this] { return m_channels ? m_channels->Bouquets() : BouquetList(); },
+        [this]() -> std::optional<std::pair<double, double>> {
+            const std::optional<GeoPlace> place = m_windows->CurrentPointingInput().Place;
+            if (!place)
+                return std::nullopt;
+            return std::pair { place->Latitude, place->Longitude };
+        });
+    m_installationProgress = std::make_unique<InstallationCheckProgress>(*m_installationCheck, m_main.get());
+    InstallationCheck* check = m_installationCheck.get();
+    connect(this, &Application::installationCheckRequested, check, &InstallationCheck::Start);
+    connect(m_windows.get(), &WindowManager::alignmentEscapePressed, check, &InstallationCheck::Cancel);
+    connect(check, &InstallationCheck::started, this, [this] {
+        // What the satellite check was doing is of the service tuned before.
+        m_satelliteCheck->ChannelChanged();
+    });
+    connect(check, &InstallationCheck::ended, this, [this] {
+        // Back on the user's service: the next locked reading checks it.
+        m_satelliteCheck->ChannelChanged();
+    });
+    connect(check, &InstallationCheck::refused, this,
+        [this](const QString& message) { m_main->ShowMessage(message, MessageIcon::Caution); });
+    connect(check, &InstallationCheck::quarterDone, this, [this](const QuarterResult& result, bool circular) {
+        const QString language = CurrentLanguage();
+        m_audio->SayEvent(QuarterName(result.Measured.Where, circular, language) + QStringLiteral(": ")
+            + OutcomeText(OutcomeOf(&result), language));
+    });
+    connect(check, &InstallationCheck::finished, m_windows.get(), &WindowManager::ShowInstallationReport);
 }
 
 QString Application::SaveSettingsFile()

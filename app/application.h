@@ -24,6 +24,8 @@ class AudioFeedback;
 class ChannelActions;
 class DeviceListEditor;
 class DeviceListWindow;
+class InstallationCheck;
+class InstallationCheckProgress;
 class MainWindow;
 class MeasureLoop;
 class PhoneViewControl;
@@ -98,6 +100,8 @@ public:
     // Whether the dish receives the wanted satellite; its verdictChanged
     // signal is what the views show.
     SatelliteCheck* SatelliteChecker() const { return m_satelliteCheck.get(); }
+    InstallationCheck* InstallationChecker() const { return m_installationCheck.get(); }
+    InstallationCheckProgress* InstallationProgress() const { return m_installationProgress.get(); }
     // Where the satellite check's verdicts go to be shown, seen and heard.
     SatelliteVerdictDisplay* SatelliteDisplay() const { return m_satelliteDisplay.get(); }
 
@@ -106,6 +110,9 @@ signals:
     void finished();
     // The alignment view's "Check satellite" (button or S).
     void satelliteCheckRequested();
+    // "Check installation": the Commands menu's entry or the alignment view's
+    // button.
+    void installationCheckRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -115,6 +122,7 @@ private:
     void ConnectMainActions();
     void ConnectDeviceEditing();
     void ConnectAlignment();
+    void ConnectInstallationCheck();
 
     // Entry points of the bouquet tree and the speech output.
     void ClearBouquets();
@@ -159,6 +167,8 @@ private:
     std::unique_ptr<SatelliteCheck> m_satelliteCheck;
     // After everything it shows the verdict in, so that it goes before them.
     std::unique_ptr<SatelliteVerdictDisplay> m_satelliteDisplay;
+    std::unique_ptr<InstallationCheck> m_installationCheck;
+    std::unique_ptr<InstallationCheckProgress> m_installationProgress;
     // Last, so that it goes first: its runs reach all of the above.
     std::unique_ptr<RequestWorker> m_requests;
     // The waiting text each pending request put into the status bar.

@@ -73,6 +73,12 @@ void AudioFeedback::Follow()
         m_speech.SayEvent(AlignmentEventText(*event), SpeechLanguage());
 }
 
+void AudioFeedback::SayEvent(const QString& text)
+{
+    if (m_speakEvents)
+        m_speech.SayEvent(text, SpeechLanguage());
+}
+
 void AudioFeedback::Close()
 {
     m_player.reset();

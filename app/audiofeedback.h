@@ -33,6 +33,9 @@ public:
     void Follow();
     // Lets the audio device go, for the end of the run.
     void Close();
+    // Says `text` between the spoken values, as the alignment events are
+    // said (and only when those are: the Speak events option).
+    void SayEvent(const QString& text);
 
     bool TonePlaying() const;
 

@@ -26,6 +26,7 @@ packages=(
   libqrencode-dev              # the phone view's address as a QR code
   chromium zbar-tools qt6-websockets-dev  # phone view tests: a real browser over DevTools, reading the QR code
   libdvbpsi-dev                # reading a receiver's transport stream tables; the substitute receiver's stream test
+  poppler-utils                # the installation report test reads its PDF back (pdftotext, pdfinfo)
 )
 
 missing=()

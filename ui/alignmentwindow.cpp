@@ -141,6 +141,7 @@ AlignmentWindow::AlignmentWindow(AlignmentTracker& tracker, UserView& exportView
     m_mute = addButton(&AlignmentWindow::speechMuteRequested);
     m_export = addButton(&AlignmentWindow::ExportLog);
     m_checkSatellite = addButton(&AlignmentWindow::checkSatelliteRequested);
+    m_checkInstallation = addButton(&AlignmentWindow::checkInstallationRequested);
     buttons->addStretch(1);
     m_close = addButton(&QWidget::close);
 
@@ -196,6 +197,7 @@ void AlignmentWindow::Relabel()
     m_mute->setText(Text(TextSpeechMute) + QStringLiteral(" (F10)"));
     m_export->setText(Text(TextAlignmentExport));
     m_checkSatellite->setText(Text(TextSatelliteCheck) + QStringLiteral(" (S)"));
+    m_checkInstallation->setText(Text(TextCheckInstallation));
     m_close->setText(Text(TextAlignmentClose));
     m_graphCaption->setText(Text(TextAlignmentGraph));
     ShowSatelliteVerdict(m_satelliteVerdict);

@@ -51,6 +51,7 @@ public:
     QLabel* VerdictText() const { return m_verdict; }
     QLabel* SatelliteText() const { return m_satellite; }
     QPushButton* CheckSatelliteButton() const { return m_checkSatellite; }
+    QPushButton* CheckInstallationButton() const { return m_checkInstallation; }
     QLabel* AgeText() const { return m_age; }
     SnrGraph* Graph() const { return m_graph; }
 
@@ -69,6 +70,8 @@ signals:
     void speechMuteRequested();
     // The "Check satellite" button or S.
     void checkSatelliteRequested();
+    // The "Check installation" button.
+    void checkInstallationRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -100,6 +103,7 @@ private:
     QPushButton* m_mute = nullptr;
     QPushButton* m_export = nullptr;
     QPushButton* m_checkSatellite = nullptr;
+    QPushButton* m_checkInstallation = nullptr;
     QPushButton* m_close = nullptr;
     // Ages and the graph's time axis move on also while no reading comes.
     QTimer* m_clock = nullptr;

@@ -65,6 +65,7 @@ enum MenuId : int {
     MenuSpeakEvents = 113,
     MenuPhoneView = 105,
     MenuPointing = MainWindow::PointingEntry,
+    MenuCheckInstallation = MainWindow::CheckInstallationEntry,
     KeyBoxinfo = 1004,
     KeyEscape = 1005,
     KeyZap = 1006,
@@ -305,6 +306,7 @@ void MainWindow::CreateMenus()
         addItem(volume, id, QString::number(VolumeLevel(id)), 0);
     commands->addSeparator();
     addItem(commands, MenuBoxinfo, Text(TextBoxinfo), 105);
+    addItem(commands, MenuCheckInstallation, Text(TextCheckInstallation), 0);
     commands->addSeparator();
     addItem(commands, MenuWebinterface, Text(TextWebinterface), 115);
 
@@ -405,6 +407,9 @@ void MainWindow::HandleMenuEvent(int id)
         break;
     case MenuPointing:
         emit pointingWindowRequested();
+        break;
+    case MenuCheckInstallation:
+        emit installationCheckRequested();
         break;
     case KeyTone:
         m_tone->trigger(); // toggles the check mark, then comes back as MenuTone

@@ -56,6 +56,8 @@ public:
     static constexpr int SpeakEntry = 95;
     // The Options entry "Pointing …" (no key).
     static constexpr int PointingEntry = 120;
+    // The Commands entry "Check installation" (no key).
+    static constexpr int CheckInstallationEntry = 121;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -145,6 +147,8 @@ signals:
     void alignmentViewRequested();
     // The Options entry "Pointing …".
     void pointingWindowRequested();
+    // The Commands entry "Check installation".
+    void installationCheckRequested();
     // The user switched the tone, its mode or the spoken events.
     void audioOptionsChanged();
     // The Options entry "Phone view" was checked or unchecked.

@@ -4,6 +4,7 @@
 #include "ui/aboutwindow.h"
 #include "ui/alignmentwindow.h"
 #include "ui/devicelistwindow.h"
+#include "ui/installationreportwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/pointingwindow.h"
 
@@ -25,6 +26,8 @@ WindowManager::WindowManager(
     connect(&m_main, &MainWindow::cycleLanguageRequested, this, &WindowManager::CycleLanguage);
     connect(&m_main, &MainWindow::aboutWindowRequested, this, &WindowManager::OpenAboutWindow);
     connect(&m_main, &MainWindow::deviceListRequested, this, &WindowManager::ShowDeviceListWindow);
+    connect(
+        &m_main, &MainWindow::installationCheckRequested, this, &WindowManager::installationCheckRequested);
     connect(&m_devices, &DeviceListWindow::cycleLanguageRequested, this, &WindowManager::CycleLanguage);
 }
 
@@ -43,6 +46,8 @@ void WindowManager::ApplyLanguage(const QString& language)
         m_alignment->Relabel();
     if (m_pointing)
         m_pointing->Relabel();
+    if (m_report)
+        m_report->Relabel();
     m_main.CreateMenus();
     m_main.SetStatusText(Text(TextLanguage) + QStringLiteral(": ") + language);
 }
@@ -87,6 +92,8 @@ void WindowManager::OpenAlignmentWindow()
         connect(m_alignment, &AlignmentWindow::checkSatelliteRequested, this,
             &WindowManager::checkSatelliteRequested);
         connect(m_alignment, &AlignmentWindow::escapePressed, this, &WindowManager::alignmentEscapePressed);
+        connect(m_alignment, &AlignmentWindow::checkInstallationRequested, this,
+            &WindowManager::installationCheckRequested);
     }
     m_alignment->show();
     m_alignment->raise();
@@ -134,6 +141,26 @@ void WindowManager::OpenPointingWindow()
 PointingWindow* WindowManager::Pointing() const
 {
     return m_pointing;
+}
+
+void WindowManager::ShowInstallationReport(const InstallationReport& report)
+{
+    if (!m_report) {
+        // The main window's view asks for the file and says how saving went.
+        m_report = new InstallationReportWindow(m_main, &m_main);
+        connect(
+            m_report, &InstallationReportWindow::cycleLanguageRequested, this, &WindowManager::CycleLanguage);
+    }
+    m_report->ShowReport(report);
+    m_report->adjustSize();
+    m_report->show();
+    m_report->raise();
+    m_report->activateWindow();
+}
+
+InstallationReportWindow* WindowManager::InstallationReportWin() const
+{
+    return m_report;
 }
 
 void WindowManager::SetReceiverSatellite(std::optional<OrbitalPosition> position)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/orbitalposition.h"
+#include "measure/installationreport.h"
 #include "measure/pointingsummary.h"
 #include "measure/satelliteverdict.h"
 
@@ -15,6 +16,7 @@ class AboutWindow;
 class AlignmentTracker;
 class AlignmentWindow;
 class DeviceListWindow;
+class InstallationReportWindow;
 class MainWindow;
 class PointingWindow;
 
@@ -68,6 +70,12 @@ public:
     // declination and offset, the typed satellite or the receiver's.
     PointingInput CurrentPointingInput() const;
 
+    // Shows `report` in the installation check's report window (built on
+    // first use, replacing the report it showed) in front.
+    void ShowInstallationReport(const InstallationReport& report);
+    // The report window, or null before the first report.
+    InstallationReportWindow* InstallationReportWin() const;
+
     // Shows the device list window above the main window; its form is reset
     // first when no line of its list is selected.
     void ShowDeviceListWindow();
@@ -82,6 +90,9 @@ signals:
     void checkSatelliteRequested();
     // Escape in the alignment view.
     void alignmentEscapePressed();
+    // "Check installation": the Commands menu's entry or the alignment
+    // view's button.
+    void installationCheckRequested();
     // The pointing figures may have changed: a field of the pointing window
     // or the receiver's satellite.
     void pointingChanged();
@@ -93,6 +104,7 @@ private:
     AlignmentTracker* m_tracker;
     QPointer<AlignmentWindow> m_alignment;
     QPointer<PointingWindow> m_pointing;
+    QPointer<InstallationReportWindow> m_report;
     std::optional<OrbitalPosition> m_receiverSatellite;
 };
 

@@ -227,6 +227,13 @@ void TestAlignmentScenario::satelliteVerdictShownEverywhereOnce()
     QVERIFY(m_app->SatelliteChecker()->IsRunning());
     QTRY_VERIFY(!m_app->SatelliteChecker()->IsRunning());
     QCOMPARE(m_view->SatelliteText()->text(), right);
+    // "Check installation" reaches the application from the view's button
+    // and from the Commands menu alike.
+    QSignalSpy installation(m_app.get(), &Application::installationCheckRequested);
+    QTest::mouseClick(m_view->CheckInstallationButton(), Qt::LeftButton);
+    main.menuBar()->findChild<QAction*>(MenuItemName(MainWindow::CheckInstallationEntry))->trigger();
+    QCOMPARE(installation.count(), 2);
+    QCOMPARE(check.count(), 1);
 
     SatelliteVerdict wrong;
     wrong.Kind = SatelliteVerdictKind::Wrong;

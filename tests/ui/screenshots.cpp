@@ -1,5 +1,6 @@
 // Renders each window offscreen into PNG files for the documentation:
 //   vantora_screenshots <output folder> [language]
+#include "core/appinfo.h"
 #include "i18n/texts.h"
 #include "measure/alignmenttracker.h"
 #include "measure/satelliteverdict.h"
@@ -9,6 +10,7 @@
 #include "ui/channeltreemodel.h"
 #include "ui/controls.h"
 #include "ui/devicelistwindow.h"
+#include "ui/installationreportwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/pointingwindow.h"
 #include "ui/windowbinding.h"
@@ -22,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QTimeZone>
 #include <QTreeView>
 
 #include <cmath>
@@ -137,5 +140,44 @@ int main(int argc, char** argv)
     pointingWindow->resize(560, pointingWindow->sizeHint().height());
     QApplication::processEvents();
     ok = pointingWindow->grab().save(out.filePath(QStringLiteral("pointing-window.png"))) && ok;
+
+    // The installation check's report from Berlin: three quarters pass, the
+    // high band's vertical transponder is marginal and vertical is weaker in
+    // both bands, so the diagnosis names the skew for the place.
+    InstallationReport report;
+    report.When = QDateTime(QDate(2026, 6, 21), QTime(10, 15), QTimeZone("Europe/Berlin"));
+    report.ReceiverName = QStringLiteral("Roof");
+    report.Satellite = OrbitalPosition { 192 };
+    report.Latitude = 52.52;
+    report.Longitude = 13.405;
+    report.SkewDegrees = 4.4;
+    report.SoftwareVersion = QStringLiteral("Vantora ") + QLatin1String(AppVersion);
+    const TransmissionMode s2 { DeliverySystem::DvbS2, Modulation::Psk8, CodeRate::R2_3 };
+    const TransmissionMode s { DeliverySystem::DvbS, Modulation::Qpsk, CodeRate::R3_4 };
+    const auto quarter = [](Quarter where, const char* channel, int kHz, Polarisation pol, double db,
+                             TransmissionMode mode) {
+        QuarterResult result;
+        result.Measured.Where = where;
+        result.Measured.Locked = true;
+        result.Measured.Db = db;
+        result.Measured.ThresholdDb = QefEsNoDb(mode);
+        result.Transponder = CheckedTransponder { QLatin1String(channel),
+            QStringLiteral("1:0:19:1:1:1:C00000:0:0:0:"), kHz, pol, 22000000, mode };
+        return result;
+    };
+    report.Quarters = { quarter(Quarter::LowHorizontal, "Das Erste HD", 11494000, Polarisation::Horizontal,
+                            13.9, s2),
+        quarter(Quarter::LowVertical, "ZDF", 11953000 - 1000000, Polarisation::Vertical, 10.6, s),
+        quarter(Quarter::HighHorizontal, "arte HD", 11856000, Polarisation::Horizontal, 12.0, s2),
+        quarter(Quarter::HighVertical, "3sat HD", 11347000 + 1000000, Polarisation::Vertical, 8.6, s2) };
+    std::vector<QuarterMeasurement> measured;
+    for (const QuarterResult& result : report.Quarters)
+        measured.push_back(result.Measured);
+    report.Findings = Diagnose(measured);
+    windows.ShowInstallationReport(report);
+    InstallationReportWindow* reportWindow = windows.InstallationReportWin();
+    reportWindow->adjustSize();
+    QApplication::processEvents();
+    ok = reportWindow->grab().save(out.filePath(QStringLiteral("installation-report.png"))) && ok;
     return ok ? 0 : 1;
 }

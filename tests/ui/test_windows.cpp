@@ -343,6 +343,7 @@ void TestWindows::menuStructure()
         "    73",
         "  0",
         "  52*",
+        "  121",
         "  0",
         "  8*",
         "?",

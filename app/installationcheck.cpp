@@ -1,0 +1,362 @@
+#include "app/installationcheck.h"
+
+#include "core/appinfo.h"
+#include "core/orbitalposition.h"
+#include "i18n/texts.h"
+#include "measure/alignmenttracker.h"
+#include "measure/pointing.h"
+#include "measure/signalreading.h"
+#include "measure/transponderchoice.h"
+#include "measure/tsidentityreader.h"
+#include "receiver/curltransfer.h"
+#include "receiver/currentservice.h"
+#include "receiver/lamedb.h"
+#include "receiver/receiverclient.h"
+#include "receiver/receiverurl.h"
+#include "ui/uithreadqueue.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace vantora {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+} // namespace
+
+// Whether the object still exists (UI thread only).
+struct InstallationCheck::Core
+{
+    bool Alive = true;
+};
+
+struct InstallationCheck::Run
+{
+    // Cancel ends the measuring; Abort (the object going away) also the zap back.
+    std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> Abort = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> Ended { false };
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    std::deque<SignalReading> Readings;
+    std::thread Thread;
+
+    void Stop(bool abort)
+    {
+        {
+            const std::lock_guard lock(Mutex);
+            Cancel->store(true);
+            if (abort)
+                Abort->store(true);
+        }
+        Wake.notify_all();
+        WakeTransfers();
+    }
+};
+
+// The steps of one check, on its own thread. Hand passes work to the UI
+// thread, where it is dropped once the object is gone.
+struct InstallationCheck::Steps
+{
+    RequestContext Context;
+    BouquetList Bouquets;
+    std::optional<std::pair<double, double>> Place;
+    QString SoftwareVersion;
+    Timings Times;
+    std::shared_ptr<Run> Running;
+    std::function<void(std::function<void(InstallationCheck&)>)> Hand;
+
+    bool Cancelled() const { return Running->Cancel->load(); }
+
+    // The next reading that came after `since`; none on cancel or when
+    // `deadline` passed first.
+    std::optional<SignalReading> NextReading(Clock::time_point since, Clock::time_point deadline)
+    {
+        std::unique_lock lock(Running->Mutex);
+        for (;;) {
+            while (!Running->Readings.empty()) {
+                SignalReading reading = std::move(Running->Readings.front());
+                Running->Readings.pop_front();
+                // A reading whose answer came before the zap was of the
+                // transponder before.
+                if (reading.Time >= since || reading.Time == Clock::time_point {})
+                    return reading;
+            }
+            if (Running->Cancel->load())
+                return std::nullopt;
+            if (Running->Wake.wait_until(lock, deadline) == std::cv_status::timeout
+                && Running->Readings.empty())
+                return std::nullopt;
+        }
+    }
+
+    void Progress(Quarter quarter, bool circular, int number, int count, Step step)
+    {
+        Hand(
+            [=](InstallationCheck& check) { emit check.progressed(quarter, circular, number, count, step); });
+    }
+
+    QuarterResult Measure(
+        const CheckedTransponder& chosen, Quarter quarter, bool circular, int number, int count)
+    {
+        QuarterResult result;
+        result.Transponder = chosen;
+        result.Measured.Where = quarter;
+        result.Measured.ThresholdDb = chosen.Mode ? QefEsNoDb(*chosen.Mode) : std::nullopt;
+
+        Progress(quarter, circular, number, count, Step::Zapping);
+        RequestReceiver(Context, ZapPath(chosen.Reference));
+        const Clock::time_point zapped = Clock::now();
+        if (Cancelled())
+            return result;
+
+        Progress(quarter, circular, number, count, Step::WaitingForLock);
+        const Clock::time_point lockDeadline = zapped + Times.LockWait;
+        std::vector<double> decibels;
+        for (;;) {
+            const std::optional<SignalReading> reading = NextReading(zapped, lockDeadline);
+            if (!reading)
+                break;
+            const Verdict verdict = JudgeReading(*reading);
+            if (verdict == Verdict::Locked || verdict == Verdict::DbNotAvailable) {
+                result.Measured.Locked = true;
+                if (verdict == Verdict::Locked)
+                    decibels.push_back(reading->SnrDecibels);
+                break;
+            }
+        }
+        if (Cancelled() || !result.Measured.Locked)
+            return result;
+
+        Progress(quarter, circular, number, count, Step::Measuring);
+        const Clock::time_point sampleEnd = Clock::now() + Times.Sampling;
+        while (const std::optional<SignalReading> reading = NextReading(zapped, sampleEnd)) {
+            if (JudgeReading(*reading) == Verdict::Locked)
+                decibels.push_back(reading->SnrDecibels);
+        }
+        if (Cancelled())
+            return result;
+        if (!decibels.empty())
+            result.Measured.Db = Median(decibels);
+
+        Progress(quarter, circular, number, count, Step::CheckingStream);
+        TsIdentityReader reader;
+        const StreamRead read = ReadReceiverStream(
+            Context, chosen.Reference,
+            [&reader](QByteArrayView bytes) {
+                reader.Feed(bytes);
+                return !reader.Enough();
+            },
+            Times.Stream);
+        (void)read;
+        const ReceivedTransport& received = reader.Received();
+        const std::optional<std::uint16_t> tsid
+            = received.TransportStreamId ? received.TransportStreamId : received.PatTransportStreamId;
+        const std::optional<std::uint16_t> wanted = TransportStreamIdOfReference(chosen.Reference);
+        // A stream the receiver does not give says nothing against the lock.
+        if (tsid && wanted)
+            result.Measured.RightStream = *tsid == *wanted;
+        return result;
+    }
+
+    void Refuse(TextKey key)
+    {
+        // The text table is the UI thread's: the words are looked up there.
+        Hand([key](InstallationCheck& check) { emit check.refused(Text(key)); });
+    }
+
+    void Execute()
+    {
+        const CurrentServiceFetch current = FetchCurrentService(Context);
+        if (Cancelled())
+            return;
+        const std::optional<std::uint32_t> satellite
+            = current.Service ? NamespaceOfReference(current.Service->Reference) : std::nullopt;
+        if (!satellite) {
+            Refuse(TextCheckNeedsReceiver);
+            return;
+        }
+        const LamedbFetch fetch = FetchLamedb(Context);
+        if (Cancelled())
+            return;
+        if (!fetch.Database) {
+            Refuse(TextCheckNeedsChannelList);
+            return;
+        }
+        const TransponderChoice choice = ChooseTransponders(&*fetch.Database, *satellite, Bouquets);
+
+        InstallationReport report;
+        report.ReceiverName = Context.Profile->Name;
+        report.Satellite = PositionFromNamespace(*satellite);
+        report.SoftwareVersion = SoftwareVersion;
+        if (Place) {
+            report.Latitude = Place->first;
+            report.Longitude = Place->second;
+            if (report.Satellite) {
+                if (const std::optional<DishPointing> pointing
+                    = PointDish(GeoPlace { Place->first, Place->second }, *report.Satellite))
+                    report.SkewDegrees = pointing->Skew;
+            }
+        }
+        const int count
+            = int(std::count_if(choice.begin(), choice.end(), [](const auto& c) { return bool(c); }));
+        const bool circular = std::any_of(choice.begin(), choice.end(), [](const auto& c) {
+            return c && (c->Pol == Polarisation::CircularLeft || c->Pol == Polarisation::CircularRight);
+        });
+        bool zapped = false;
+        int number = 0;
+        for (std::size_t i = 0; i < AllQuarters.size(); ++i) {
+            if (!choice[i]) {
+                QuarterResult missing;
+                missing.Measured.Where = AllQuarters[i];
+                missing.Measured.Available = false;
+                missing.Measured.RightStream = false;
+                report.Quarters.push_back(missing);
+                continue;
+            }
+            if (Cancelled())
+                break;
+            ++number;
+            zapped = true;
+            QuarterResult result = Measure(*choice[i], AllQuarters[i], circular, number, count);
+            if (Cancelled())
+                break;
+            Hand([result, circular](InstallationCheck& check) { emit check.quarterDone(result, circular); });
+            report.Quarters.push_back(result);
+        }
+        report.Cancelled = Cancelled();
+        if (!report.Cancelled) {
+            std::vector<QuarterMeasurement> measured;
+            for (const QuarterResult& result : report.Quarters)
+                measured.push_back(result.Measured);
+            report.Findings = Diagnose(measured);
+        }
+        // Back to what the user watched, also after a cancel; only the
+        // object's end stops this.
+        if (zapped && !Running->Abort->load()) {
+            RequestContext back = Context;
+            back.Cancel = Running->Abort;
+            Hand([](InstallationCheck& check) {
+                emit check.progressed(Quarter::LowHorizontal, false, 0, 0, Step::ZappingBack);
+            });
+            RequestReceiver(back, ZapPath(current.Service->Reference));
+        }
+        report.When = QDateTime::currentDateTime();
+        Hand([report](InstallationCheck& check) { emit check.finished(report); });
+    }
+};
+
+InstallationCheck::InstallationCheck(
+    ContextSource makeContext, BouquetSource bouquets, PlaceSource place, QObject* parent)
+    : QObject(parent)
+    , m_makeContext(std::move(makeContext))
+    , m_bouquets(std::move(bouquets))
+    , m_place(std::move(place))
+    , m_core(std::make_shared<Core>())
+{
+    qRegisterMetaType<InstallationReport>();
+    qRegisterMetaType<QuarterResult>();
+    ApplicationUiQueue();
+}
+
+InstallationCheck::~InstallationCheck()
+{
+    m_core->Alive = false;
+    for (const std::shared_ptr<Run>& run : m_runs)
+        run->Stop(true);
+    for (const std::shared_ptr<Run>& run : m_runs)
+        run->Thread.join();
+}
+
+void InstallationCheck::Start()
+{
+    if (m_running)
+        return;
+    RequestContext context = m_makeContext ? m_makeContext() : RequestContext();
+    if (!m_measuring || !context.Profile) {
+        emit refused(Text(TextCheckNeedsReceiver));
+        emit ended();
+        return;
+    }
+    Reap();
+    auto run = std::make_shared<Run>();
+    m_running = run;
+    m_runs.push_back(run);
+    context.View = nullptr;
+    context.Cancel = run->Cancel;
+
+    Steps steps;
+    steps.Context = context;
+    steps.Bouquets = m_bouquets ? m_bouquets() : BouquetList();
+    steps.Place = m_place ? m_place() : std::nullopt;
+    steps.SoftwareVersion = QString::fromLatin1(AppVersion);
+    steps.Times = m_timings;
+    steps.Running = run;
+    steps.Hand = [this, core = std::weak_ptr<Core>(m_core)](std::function<void(InstallationCheck&)> work) {
+        ApplicationUiQueue().Run([this, core, work = std::move(work)] {
+            const std::shared_ptr<Core> live = core.lock();
+            if (!live || !live->Alive)
+                return;
+            work(*this);
+        });
+    };
+    emit started();
+    run->Thread = std::thread([steps = std::move(steps), run]() mutable {
+        steps.Execute();
+        steps.Hand([run](InstallationCheck& check) {
+            if (check.m_running == run) {
+                check.m_running.reset();
+                emit check.ended();
+            }
+        });
+        run->Ended.store(true);
+    });
+}
+
+void InstallationCheck::Cancel()
+{
+    if (m_running)
+        m_running->Stop(false);
+}
+
+void InstallationCheck::FollowReading(const SignalReading& reading)
+{
+    m_measuring = true;
+    if (!m_running)
+        return;
+    {
+        const std::lock_guard lock(m_running->Mutex);
+        m_running->Readings.push_back(reading);
+    }
+    m_running->Wake.notify_all();
+}
+
+void InstallationCheck::MeasuringStopped()
+{
+    m_measuring = false;
+    Cancel();
+}
+
+void InstallationCheck::Reap()
+{
+    const auto ended
+        = std::partition(m_runs.begin(), m_runs.end(), [](const auto& run) { return !run->Ended.load(); });
+    for (auto run = ended; run != m_runs.end(); ++run)
+        (*run)->Thread.join();
+    m_runs.erase(ended, m_runs.end());
+}
+
+} // namespace vantora
