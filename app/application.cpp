@@ -3,7 +3,6 @@
 #include "app/audiofeedback.h"
 #include "app/channelactions.h"
 #include "app/installationcheck.h"
-#include "app/installationcheckprogress.h"
 #include "app/phoneviewcontrol.h"
 #include "app/satellitecheck.h"
 #include "app/satelliteverdictdisplay.h"
@@ -25,24 +24,60 @@
 #include "resources/icons.h"
 #include "support/openexternal.h"
 #include "support/updatecheck.h"
-#include "ui/controls.h"
 #include "ui/devicelisteditor.h"
 #include "ui/devicelistwindow.h"
+#include "ui/installationprogressdialog.h"
 #include "ui/mainwindow.h"
 #include "ui/uithreadqueue.h"
 #include "ui/windowbinding.h"
 #include "ui/windowmanager.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
-#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vantora {
+
+namespace {
+
+// The progress bar over the quarters: each fills in its steps (zap, lock,
+// measuring, stream).
+struct CheckProgress
+{
+    int Done = 0;
+    int Total = 1;
+};
+
+constexpr int StepsPerQuarter = 4;
+
+CheckProgress ProgressOf(InstallationCheck::Step step, int number, int count)
+{
+    int index = StepsPerQuarter;
+    switch (step) {
+    case InstallationCheck::Step::Zapping:
+        index = 0;
+        break;
+    case InstallationCheck::Step::WaitingForLock:
+        index = 1;
+        break;
+    case InstallationCheck::Step::Measuring:
+        index = 2;
+        break;
+    case InstallationCheck::Step::CheckingStream:
+        index = 3;
+        break;
+    case InstallationCheck::Step::ZappingBack:
+        break;
+    }
+    return CheckProgress { (number - 1) * StepsPerQuarter + index, std::max(1, count) * StepsPerQuarter };
+}
+
+} // namespace
 
 Application::Application(QString settingsPath, QObject* parent)
     : QObject(parent)
@@ -70,7 +105,7 @@ bool Application::Start()
     const SettingsContent saved = m_settingsFile.Load();
     m_devices = saved.devices;
 
-    QApplication::setFont(ControlFont());
+    WindowManager::UseControlFont();
     m_alignment = std::make_unique<AlignmentTracker>();
     // Asking for a global menu without a session bus would start a bus first.
     if (!platform::DesktopMayShowMenuBar())
@@ -91,7 +126,7 @@ bool Application::Start()
     ConnectSupportActions();
     ConnectMainActions();
     ConnectAlignment();
-    m_phoneView = std::make_unique<PhoneViewControl>(*m_main, *m_alignment);
+    m_phoneView = std::make_unique<PhoneViewControl>(*m_main, *m_alignment, m_state);
     m_satelliteDisplay = std::make_unique<SatelliteVerdictDisplay>(
         *m_alignment, *m_windows, *m_audio, *m_main, [this] { return m_phoneView.get(); });
     connect(m_windows.get(), &WindowManager::checkSatelliteRequested, this,
@@ -117,29 +152,30 @@ bool Application::Start()
     ConnectInstallationCheck();
     m_phoneView->SetPointingSource([this] { return m_windows->CurrentPointingInput(); });
     connect(m_windows.get(), &WindowManager::pointingChanged, m_phoneView.get(), &PhoneViewControl::Publish);
-    m_channels
-        = std::make_unique<ChannelActions>(*m_main, *m_deviceList, [this] { return MakeRequestContext(); });
+    m_channels = std::make_unique<ChannelActions>(
+        *m_main, *m_deviceList, m_state, [this] { return MakeRequestContext(); });
     m_channels->SetVlcPath(saved.settings.VlcPath);
     m_satelliteCheck->SetStreamingState(
         [channels = m_channels.get()] { return channels->StreamsToPlayer(); });
     m_requests = std::make_unique<RequestWorker>(*m_main);
     connect(m_main.get(), &MainWindow::reloadBouquetListRequested, this, [this] { ReloadBouquetList(); });
     connect(m_main.get(), &MainWindow::channelClicked, this,
-        [this](const QModelIndex& index) { ZapOrStream(index); });
+        [this](const ServiceEntry& channel) { ZapOrStream(channel); });
     connect(m_deviceList.get(), &DeviceListWindow::searchVlcPathRequested, this,
         [this] { m_channels->SearchVlcPath(); });
 
     if (!ApplySettingsToWindows(*m_main, *m_deviceList, saved.settings, m_devices))
         return false;
+    m_state.General = m_deviceList->ShownGeneralSettings();
     ConnectDeviceEditing();
-    m_audio->Apply(m_main->CurrentOptions());
+    m_audio->Apply(m_state.OptionGroup);
 
     platform::InstallTerminationHandler(this, [this] { Shutdown(); });
     // A desktop session that ends (logout) quits the application object
     // without closing our window; the settings are saved all the same.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Application::Shutdown);
 
-    m_main->show();
+    m_windows->OpenMainWindow();
     if (m_settingsFile.Unreadable()) {
         // Shown from the event loop, so that a termination request can still
         // end the run while the box is open.
@@ -171,26 +207,25 @@ void Application::Shutdown()
     // The speech program would go on speaking after the program has ended.
     m_speech->Close();
     m_audio->Close();
-    m_deviceList->hide();
-    m_main->hide();
+    m_windows->CloseAll();
     emit finished();
 }
 
 std::optional<DeviceProfile> Application::SelectedProfile() const
 {
-    const int index = m_main ? m_main->ReceiverSelector()->currentIndex() : -1;
-    if (index < 0 || index >= m_devices.size())
+    const std::optional<int> chosen = m_main ? m_main->ChosenReceiver() : std::nullopt;
+    if (!chosen || *chosen >= m_devices.size())
         return std::nullopt;
-    return m_devices[index];
+    return m_devices[*chosen];
 }
 
 RequestContext Application::MakeRequestContext() const
 {
     RequestContext context;
     context.Profile = SelectedProfile();
-    context.TimeoutSeconds = m_deviceList->TimeoutBox()->value();
+    context.TimeoutSeconds = m_state.General.TimeoutSeconds;
     context.View = m_main.get();
-    context.KeepsMeasuring = m_main->CurrentOptions().Reconnect;
+    context.KeepsMeasuring = m_state.OptionGroup.Reconnect;
     return context;
 }
 
@@ -218,7 +253,7 @@ void Application::ConnectAlignment()
 {
     using Clock = std::chrono::steady_clock;
     MainWindow* main = m_main.get();
-    m_valueAge = std::make_unique<ValueAgeWatch>(*main, [this] { return m_measure->Failing(); });
+    m_valueAge = std::make_unique<ValueAgeWatch>(*main, *main, [this] { return m_measure->Failing(); });
     // A loop that rides out failures has no reading to show; the tracker is
     // told all the same, so that the view says "no answer". Called on the UI
     // thread, in order with the readings, while the loop exists.
@@ -235,6 +270,7 @@ void Application::ConnectAlignment()
     connect(main, &MainWindow::signalReadingShown, m_valueAge.get(), &ValueAgeWatch::ReadingShown);
     connect(main, &MainWindow::signalDisplayCleared, m_valueAge.get(), &ValueAgeWatch::Cleared);
     connect(main, &MainWindow::signalReadingShown, this, [this](const SignalReading& reading) {
+        m_state.SnrBar = BarLevel(reading.SnrPercent);
         // The log's wall-clock time of the answer, not of its arrival here.
         const Clock::time_point now = Clock::now();
         const auto late = reading.Time == Clock::time_point {}
@@ -248,6 +284,7 @@ void Application::ConnectAlignment()
             m_satelliteCheck->FollowReading(reading);
     });
     connect(main, &MainWindow::signalDisplayCleared, this, [this] {
+        m_state.SnrBar = 0;
         m_installationCheck->MeasuringStopped();
         m_satelliteCheck->MeasuringStopped();
         m_alignment->StopMeasuring();
@@ -265,8 +302,7 @@ void Application::ConnectAlignment()
         m_windows->RefreshAlignmentWindow();
         m_audio->Follow();
     });
-    connect(
-        main, &MainWindow::audioOptionsChanged, this, [this] { m_audio->Apply(m_main->CurrentOptions()); });
+    connect(main, &MainWindow::audioOptionsChanged, this, [this] { m_audio->Apply(m_state.OptionGroup); });
 }
 
 void Application::ConnectInstallationCheck()
@@ -279,8 +315,22 @@ void Application::ConnectInstallationCheck()
                 return std::nullopt;
             return std::pair { place->Latitude, place->Longitude };
         });
-    m_installationProgress = std::make_unique<InstallationCheckProgress>(*m_installationCheck, m_main.get());
+    m_installationProgress = std::make_unique<InstallationProgressDialog>(m_main.get());
     InstallationCheck* check = m_installationCheck.get();
+    InstallationProgressDialog* progress = m_installationProgress.get();
+    connect(check, &InstallationCheck::started, progress, &InstallationProgressDialog::Open);
+    connect(check, &InstallationCheck::progressed, progress,
+        [progress](Quarter quarter, bool circular, int number, int count, InstallationCheck::Step step) {
+            if (step == InstallationCheck::Step::ZappingBack) {
+                progress->ShowAlmostDone();
+                return;
+            }
+            const CheckProgress shown = ProgressOf(step, number, count);
+            progress->ShowProgress(shown.Done, shown.Total,
+                InstallationCheckProgressText(quarter, circular, number, count, CurrentLanguage()));
+        });
+    connect(check, &InstallationCheck::ended, progress, &InstallationProgressDialog::Close);
+    connect(progress, &InstallationProgressDialog::cancelRequested, check, &InstallationCheck::Cancel);
     connect(this, &Application::installationCheckRequested, check, &InstallationCheck::Start);
     connect(m_windows.get(), &WindowManager::alignmentEscapePressed, check, &InstallationCheck::Cancel);
     connect(check, &InstallationCheck::started, this, [this] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/applicationstate.h"
 #include "app/requestworker.h"
 #include "app/settingsfile.h"
 #include "core/deviceprofile.h"
@@ -14,8 +15,6 @@
 #include <functional>
 #include <memory>
 
-class QModelIndex;
-
 namespace vantora {
 
 class AboutWindow;
@@ -25,7 +24,7 @@ class ChannelActions;
 class DeviceListEditor;
 class DeviceListWindow;
 class InstallationCheck;
-class InstallationCheckProgress;
+class InstallationProgressDialog;
 class MainWindow;
 class MeasureLoop;
 class PhoneViewControl;
@@ -101,7 +100,9 @@ public:
     // signal is what the views show.
     SatelliteCheck* SatelliteChecker() const { return m_satelliteCheck.get(); }
     InstallationCheck* InstallationChecker() const { return m_installationCheck.get(); }
-    InstallationCheckProgress* InstallationProgress() const { return m_installationProgress.get(); }
+    InstallationProgressDialog* InstallationProgress() const { return m_installationProgress.get(); }
+    // What the application decides by, as the windows last reported it.
+    const ApplicationState& State() const { return m_state; }
     // Where the satellite check's verdicts go to be shown, seen and heard.
     SatelliteVerdictDisplay* SatelliteDisplay() const { return m_satelliteDisplay.get(); }
 
@@ -136,7 +137,7 @@ private:
     void HoldChannelLineWhileWaiting();
     void ReloadBouquetList();
     void SendCommand(BoxCommand command, int level);
-    void ZapOrStream(const QModelIndex& index);
+    void ZapOrStream(const ServiceEntry& channel);
     void CheckForUpdate();
 
     // Writes the settings file; the empty text when it was written, otherwise why not.
@@ -147,6 +148,7 @@ private:
     SettingsFile m_settingsFile;
     UserView* m_settingsView = nullptr;
     DeviceList m_devices;
+    ApplicationState m_state;
     // Before the windows, which show it.
     std::unique_ptr<AlignmentTracker> m_alignment;
     std::unique_ptr<MainWindow> m_main;
@@ -168,7 +170,7 @@ private:
     // After everything it shows the verdict in, so that it goes before them.
     std::unique_ptr<SatelliteVerdictDisplay> m_satelliteDisplay;
     std::unique_ptr<InstallationCheck> m_installationCheck;
-    std::unique_ptr<InstallationCheckProgress> m_installationProgress;
+    std::unique_ptr<InstallationProgressDialog> m_installationProgress;
     // Last, so that it goes first: its runs reach all of the above.
     std::unique_ptr<RequestWorker> m_requests;
     // The waiting text each pending request put into the status bar.

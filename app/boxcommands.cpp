@@ -8,6 +8,7 @@
 #include "receiver/receiverclient.h"
 #include "receiver/receiverurl.h"
 #include "receiver/textextract.h"
+#include "support/usernotice.h"
 
 #include <optional>
 
@@ -41,12 +42,6 @@ const PowerCommand* FindPowerCommand(BoxCommand wanted)
             return &command;
     }
     return nullptr;
-}
-
-void ShowStatus(const RequestContext& context, const QString& text)
-{
-    if (context.View)
-        context.View->SetStatusText(text);
 }
 
 QString Sent(const QString& what)
@@ -94,9 +89,8 @@ void SendBoxCommand(const RequestContext& context, BoxCommand code, int value)
 {
     if (!context.Profile) {
         // Nothing to address and no name to report: say what is missing.
-        ShowStatus(context, Text(TextChooseEntry));
         if (context.View)
-            context.View->ShowMessage(Text(TextChooseEntry), MessageIcon::Information);
+            TellChooseEntry(*context.View);
         return;
     }
     const QString& name = context.Profile->Name;

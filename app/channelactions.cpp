@@ -1,26 +1,24 @@
 #include "app/channelactions.h"
 
+#include "app/applicationstate.h"
 #include "app/receiverprobe.h"
 #include "core/userview.h"
 #include "i18n/texts.h"
 #include "measure/receiverreport.h"
 #include "platform/platform.h"
 #include "receiver/receiverclient.h"
-#include "ui/channeltreemodel.h"
-#include "ui/devicelistwindow.h"
-#include "ui/mainwindow.h"
+#include "support/usernotice.h"
 #include "ui/uithreadqueue.h"
-
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QRadioButton>
+#include "views/devicelistview.h"
+#include "views/measuringwindowview.h"
 
 namespace vantora {
 
-ChannelActions::ChannelActions(
-    MainWindow& main, DeviceListWindow& devices, std::function<RequestContext()> makeContext)
-    : m_main(main)
+ChannelActions::ChannelActions(MeasuringWindowView& window, DeviceListView& devices,
+    const ApplicationState& state, std::function<RequestContext()> makeContext)
+    : m_window(window)
     , m_devices(devices)
+    , m_state(state)
     , m_makeContext(std::move(makeContext))
 { }
 
@@ -33,8 +31,7 @@ void ChannelActions::ReloadBouquetList(const RequestContext& context, const QStr
 {
     if (!context.Profile) {
         if (context.View) {
-            context.View->SetStatusText(Text(TextChooseEntry));
-            context.View->ShowMessage(Text(TextChooseEntry), MessageIcon::Information);
+            TellChooseEntry(*context.View);
         }
         return;
     }
@@ -56,8 +53,7 @@ void ChannelActions::LoadBouquetListIfEmpty(const RequestContext& context)
 {
     // The tree decides, not the list behind it.
     bool empty = false;
-    if (RunOnUiThreadAndWait([&] { empty = m_main.ChannelItems()->rowCount() == 0; }, context.Cancel.get())
-        && empty)
+    if (RunOnUiThreadAndWait([&] { empty = !m_treeFilled; }, context.Cancel.get()) && empty)
         LoadBouquetList(context, false);
 }
 
@@ -85,7 +81,8 @@ void ChannelActions::LoadBouquetList(const RequestContext& context, const QStrin
     if (!RunOnUiThreadAndWait(
             [&] {
                 m_list = std::move(parsed.Bouquets);
-                m_main.ChannelItems()->SetBouquets(m_list);
+                m_window.ShowChannels(m_list);
+                m_treeFilled = !m_list.isEmpty();
             },
             cancel))
         return;
@@ -94,9 +91,11 @@ void ChannelActions::LoadBouquetList(const RequestContext& context, const QStrin
 
     RunOnUiThreadAndWait(
         [this] {
-            if (!m_main.ZapOption()->isChecked() && !m_main.StreamingOption()->isChecked()
-                && !m_vlcPath.isEmpty())
-                m_main.StreamingOption()->setChecked(true);
+            if (!m_state.Delivery.Chosen() && !m_vlcPath.isEmpty()) {
+                ChannelDelivery streaming = m_state.Delivery;
+                streaming.Streaming = true;
+                m_window.ShowDelivery(streaming);
+            }
         },
         cancel);
 }
@@ -109,23 +108,19 @@ void ChannelActions::ClearBouquetList()
 
 void ChannelActions::ClearChannelTree()
 {
-    m_main.ChannelItems()->Clear();
+    m_window.ShowChannels({});
+    m_treeFilled = false;
 }
 
-void ChannelActions::ZapOrStream(const QModelIndex& index)
+void ChannelActions::ZapOrStream(const ServiceEntry& channel)
 {
-    if (const std::optional<ZapPlan> plan = PlanZap(index))
-        static_cast<void>(ZapOrStream(*plan, m_makeContext()));
+    static_cast<void>(ZapOrStream(PlanZap(channel), m_makeContext()));
 }
 
-std::optional<ZapPlan> ChannelActions::PlanZap(const QModelIndex& index) const
+ZapPlan ChannelActions::PlanZap(const ServiceEntry& channel) const
 {
-    const ServiceEntry* item = m_main.ChannelItems()->EntryAt(index);
-    if (!item)
-        return std::nullopt; // nothing, or a bouquet
     // A copy, so that nothing done to the tree meanwhile can touch it.
-    return ZapPlan { *item, m_main.ZapOption()->isChecked() || m_main.SingleTunerBox()->isChecked(),
-        m_main.StreamingOption()->isChecked(), m_devices.VlcPathDisplay()->text() };
+    return ZapPlan { channel, m_state.Delivery.Zaps(), m_state.Delivery.Streaming, m_state.General.VlcPath };
 }
 
 ZapOutcome ChannelActions::ZapOrStream(const ZapPlan& plan, const RequestContext& context)
@@ -192,7 +187,7 @@ void ChannelActions::SearchVlcPath()
         QStringLiteral("Vantora"), platform::VlcSearchDirectory(), platform::VlcSearchFilter());
     m_vlcPath = chosen;
     if (!chosen.isEmpty())
-        m_devices.VlcPathDisplay()->setText(chosen);
+        m_devices.ShowVlcPath(chosen);
 }
 
 } // namespace vantora

@@ -9,12 +9,11 @@
 #include <functional>
 #include <optional>
 
-class QModelIndex;
-
 namespace vantora {
 
-class DeviceListWindow;
-class MainWindow;
+class DeviceListView;
+class MeasuringWindowView;
+struct ApplicationState;
 
 // What a click on a channel asks for, as the window showed it at the click.
 struct ZapPlan
@@ -43,7 +42,10 @@ class ChannelActions final
 public:
     // `makeContext` gives the request context of the moment: the selected
     // receiver (none when nothing is selected), the time-out and the view.
-    ChannelActions(MainWindow& main, DeviceListWindow& devices, std::function<RequestContext()> makeContext);
+    // `state` is the application's: the delivery options and the VLC path
+    // field as the windows last reported them.
+    ChannelActions(MeasuringWindowView& window, DeviceListView& devices, const ApplicationState& state,
+        std::function<RequestContext()> makeContext);
 
     // The "Load" button: needs a selected receiver, empties the tree, probes
     // the receiver without its state checks, then loads with the item count.
@@ -69,15 +71,13 @@ public:
     bool IsEmpty() const { return m_list.isEmpty(); }
     const BouquetList& Bouquets() const { return m_list; }
 
-    // A single left click on the channel tree's item at `index`: with "Zap"
-    // (or "Single tuner") switches the receiver to the channel, with
-    // "Streaming" then plays its live stream in VLC. Bouquets and markers do
-    // nothing.
-    void ZapOrStream(const QModelIndex& index);
+    // A single left click on a channel of the tree: with "Zap" (or "Single
+    // tuner") switches the receiver to the channel, with "Streaming" then
+    // plays its live stream in VLC. Markers do nothing.
+    void ZapOrStream(const ServiceEntry& channel);
     // The first and second half of ZapOrStream: what the window says at the
-    // click (UI thread; nullopt for a bouquet or nothing), and the zap and
-    // stream for it.
-    std::optional<ZapPlan> PlanZap(const QModelIndex& index) const;
+    // click (UI thread), and the zap and stream for it.
+    ZapPlan PlanZap(const ServiceEntry& channel) const;
     ZapOutcome ZapOrStream(const ZapPlan& plan, const RequestContext& context);
     // True from the start of the player on a stream of this receiver until
     // a zap without streaming or ForgetPlayerStream: the player runs on its
@@ -94,10 +94,13 @@ public:
     void SetVlcPath(const QString& path) { m_vlcPath = path; }
 
 private:
-    MainWindow& m_main;
-    DeviceListWindow& m_devices;
+    MeasuringWindowView& m_window;
+    DeviceListView& m_devices;
+    const ApplicationState& m_state;
     std::function<RequestContext()> m_makeContext;
     BouquetList m_list;
+    // The tree shows bouquets (UI thread).
+    bool m_treeFilled = false;
     QString m_vlcPath;
     std::atomic<bool> m_playerStreaming { false };
 };

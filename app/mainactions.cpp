@@ -13,21 +13,16 @@
 #include "measure/receiverreport.h"
 #include "measure/speechloop.h"
 #include "support/updatecheck.h"
-#include "ui/channeltreemodel.h"
+#include "support/usernotice.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/uithreadqueue.h"
 #include "ui/windowmanager.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace vantora {
 
@@ -37,24 +32,39 @@ void Application::ConnectMainActions()
     DeviceListWindow* devices = m_deviceList.get();
     connect(main, &MainWindow::toggleMeasuringRequested, this, &Application::ToggleMeasuring);
     connect(main, &MainWindow::receiverChosen, this, &Application::ChangeReceiver);
-    connect(main, &MainWindow::speechRequested, this, &Application::StartSpeech);
+    connect(main, &MainWindow::speechRequested, this, [this] {
+        Shared().SpeechMuted.store(0);
+        StartSpeech();
+    });
+    connect(main, &MainWindow::speechMuteRequested, this, [] { MuteSpeech(); });
     connect(main, &MainWindow::optionsChanged, this,
-        [this] { m_measure->SetReconnect(m_main->CurrentOptions().Reconnect); });
+        [this] { m_measure->SetReconnect(m_state.OptionGroup.Reconnect); });
     connect(main, &MainWindow::boxCommandRequested, this, &Application::SendCommand);
 
-    // The loop polls whatever the selector and the time-out box now say, also
+    // What the application decides by follows what the windows show.
+    connect(main, &MainWindow::measuringStateShown, this,
+        [this](MeasuringState state) { m_state.Measuring = state; });
+    connect(main, &MainWindow::optionsShown, this,
+        [this](const Options& options) { m_state.OptionGroup = options; });
+    connect(main, &MainWindow::deliveryChanged, this,
+        [this](const ChannelDelivery& delivery) { m_state.Delivery = delivery; });
+    connect(devices, &DeviceListWindow::generalSettingsChanged, this, [this](const GeneralSettings& general) {
+        const GeneralSettings before = std::exchange(m_state.General, general);
+        if (general.TimeoutSeconds != before.TimeoutSeconds)
+            RefreshMeasureTarget();
+        // A changed pause applies to the next pause of a running speech loop.
+        if (general.SpeakPauseSeconds != before.SpeakPauseSeconds)
+            m_speech->Snapshot().PauseSeconds.store(general.SpeakPauseSeconds);
+    });
+
+    // The loop polls whatever the selector and the time-out now say, also
     // after the device list was edited. Edits are followed once their own
     // handlers have run, hence queued.
-    connect(
-        main->ReceiverSelector(), &QComboBox::currentIndexChanged, this, &Application::RefreshMeasureTarget);
-    connect(devices->TimeoutBox(), &QSpinBox::valueChanged, this, &Application::RefreshMeasureTarget);
+    connect(main, &MainWindow::receiverSelectionMoved, this, &Application::RefreshMeasureTarget);
     for (auto edited : { &DeviceListWindow::saveDeviceRequested, &DeviceListWindow::addDeviceRequested,
              &DeviceListWindow::deleteDeviceRequested, &DeviceListWindow::moveUpRequested,
              &DeviceListWindow::moveDownRequested })
         connect(devices, edited, this, &Application::RefreshMeasureTarget, Qt::QueuedConnection);
-    // A changed pause applies to the next pause of a running speech loop.
-    connect(devices->SpeakPauseBox(), &QSpinBox::valueChanged, this,
-        [this](int seconds) { m_speech->Snapshot().PauseSeconds.store(seconds); });
 }
 
 void Application::ToggleMeasuring()
@@ -77,8 +87,7 @@ void Application::ToggleMeasuring()
     }
     const RequestContext context = MakeRequestContext();
     if (!context.Profile) {
-        main.SetStatusText(Text(TextChooseEntry));
-        main.ShowMessage(Text(TextChooseEntry), MessageIcon::Information);
+        TellChooseEntry(main);
         return;
     }
     StartRequest(RequestAction::Connect, Text(TextConnectingTo).arg(context.Profile->Name),
@@ -96,16 +105,19 @@ void Application::ConnectSteps(const RequestContext& context)
         [&] {
             MainWindow& main = *m_main;
             Shared().MeasureStop.store(0);
-            main.ConnectButton()->setText(Text(TextStop));
-            m_measure->SetReconnect(main.CurrentOptions().Reconnect);
+            main.ShowMeasuringState(MeasuringState::Measuring);
+            m_measure->SetReconnect(m_state.OptionGroup.Reconnect);
             // The loop reports to the window itself and outlives this request.
             RequestContext target = context;
             target.View = &main;
             target.Cancel.reset();
             // False when another loop took the guard in the meantime; it measures.
             started = m_measure->Start(target);
-            if (started && !main.ZapOption()->isChecked() && !main.StreamingOption()->isChecked())
-                main.ZapOption()->setChecked(true);
+            if (started && !m_state.Delivery.Chosen()) {
+                ChannelDelivery zap = m_state.Delivery;
+                zap.Zap = true;
+                main.ShowDelivery(zap);
+            }
         },
         cancel);
     if (!ran || !started)
@@ -114,7 +126,7 @@ void Application::ConnectSteps(const RequestContext& context)
     m_channels->LoadBouquetListIfEmpty(context);
     RunOnUiThreadAndWait(
         [this] {
-            if (m_deviceList->SpeakAutostartBox()->isChecked()) {
+            if (m_state.General.SpeakAutostart) {
                 Shared().SpeechMuted.store(0);
                 StartSpeech();
             }
@@ -158,8 +170,8 @@ void Application::CancelRequest(RequestAction action)
         return;
     m_requests->Cancel(action);
     // A waiting text of what no longer waits would stay for good.
-    if (!waiting.isEmpty() && m_main->StatusText() == QStringLiteral("  ") + waiting)
-        m_main->SetStatusText(QString());
+    if (!waiting.isEmpty())
+        m_main->WithdrawStatusText(waiting);
     waiting.clear();
     HoldChannelLineWhileWaiting();
 }
@@ -178,14 +190,12 @@ void Application::SendCommand(BoxCommand command, int level)
         [command, level](const RequestContext& context) { SendBoxCommand(context, command, level); });
 }
 
-void Application::ZapOrStream(const QModelIndex& index)
+void Application::ZapOrStream(const ServiceEntry& channel)
 {
-    const std::optional<ZapPlan> plan = m_channels->PlanZap(index);
-    if (!plan)
-        return;
+    const ZapPlan plan = m_channels->PlanZap(channel);
     // The newest click is what the user wants.
     CancelRequest(RequestAction::Zap);
-    StartRequest(RequestAction::Zap, QString(), [this, plan = *plan](const RequestContext& context) {
+    StartRequest(RequestAction::Zap, QString(), [this, plan](const RequestContext& context) {
         const ZapOutcome outcome = m_channels->ZapOrStream(plan, context);
         if (!outcome.Zapped && !outcome.PlayerStarted)
             return;
@@ -250,9 +260,9 @@ void Application::StartSpeech()
     // The loop decides between the greeting and the values from the window as
     // it is now.
     SpeechSnapshot& window = m_speech->Snapshot();
-    window.ButtonShowsStop.store(m_main->ConnectButton()->text() == Text(TextStop));
-    window.SnrBarValue.store(m_main->SignalBar(0)->value());
-    window.PauseSeconds.store(m_deviceList->SpeakPauseBox()->value());
+    window.ButtonShowsStop.store(m_state.Measuring == MeasuringState::Measuring);
+    window.SnrBarValue.store(m_state.SnrBar);
+    window.PauseSeconds.store(m_state.General.SpeakPauseSeconds);
     // False when a loop already speaks; that one goes on.
     m_speech->Start();
 }

@@ -1,5 +1,6 @@
 #include "app/phoneviewcontrol.h"
 
+#include "app/applicationstate.h"
 #include "app/moduleloader.h"
 #include "i18n/texts.h"
 #include "measure/alignmenttracker.h"
@@ -8,7 +9,6 @@
 #include "ui/mainwindow.h"
 #include "ui/phoneviewwindow.h"
 
-#include <QAction>
 #include <QJsonObject>
 #include <QTimeZone>
 
@@ -89,10 +89,12 @@ QStringList PhoneViewUrls(const std::vector<platform::NetworkAddress>& addresses
     return urls;
 }
 
-PhoneViewControl::PhoneViewControl(MainWindow& main, const AlignmentTracker& tracker, QObject* parent)
+PhoneViewControl::PhoneViewControl(
+    MainWindow& main, const AlignmentTracker& tracker, const ApplicationState& state, QObject* parent)
     : QObject(parent)
     , m_main(main)
     , m_tracker(tracker)
+    , m_state(state)
     , m_print([](const QString& line) {
         std::fputs(qUtf8Printable(line + QLatin1Char('\n')), stdout);
         std::fflush(stdout);
@@ -122,16 +124,14 @@ void PhoneViewControl::SetOn(bool on)
             m_window = new PhoneViewWindow(
                 [server](const QString& text, int scale) { return server->CodeImage(text, scale); }, &m_main);
         }
-        m_window->SetAddresses(urls);
-        m_window->show();
-        m_window->raise();
+        m_window->Present(urls);
     } else if (!on) {
         if (m_server)
             m_server->Stop();
         if (m_window)
-            m_window->close();
+            m_window->Withdraw();
     }
-    m_main.PhoneViewAction()->setChecked(IsOn());
+    m_main.ShowPhoneViewOn(IsOn());
 }
 
 bool PhoneViewControl::LoadServer()
@@ -151,7 +151,7 @@ bool PhoneViewControl::LoadServer()
 
 bool PhoneViewControl::StartServer()
 {
-    Options options = m_main.CurrentOptions();
+    Options options = m_state.OptionGroup;
     const int port = options.PhonePort;
     const PhoneServer::StartResult result = m_server->Start(m_listenAddress, port);
     if (result == PhoneServer::StartResult::Started)

@@ -17,6 +17,7 @@
 namespace vantora {
 
 class AlignmentTracker;
+struct ApplicationState;
 class MainWindow;
 
 // The web addresses of the phone view for the machine's addresses: the
@@ -38,7 +39,9 @@ class PhoneViewControl final : public QObject
     Q_DISABLE_COPY_MOVE(PhoneViewControl)
 
 public:
-    PhoneViewControl(MainWindow& main, const AlignmentTracker& tracker, QObject* parent = nullptr);
+    // `state` is the application's, for the phone view's port.
+    PhoneViewControl(MainWindow& main, const AlignmentTracker& tracker, const ApplicationState& state,
+        QObject* parent = nullptr);
     ~PhoneViewControl() override;
 
     // Where the server listens: empty (the default) for every address of the
@@ -69,6 +72,7 @@ private:
 
     MainWindow& m_main;
     const AlignmentTracker& m_tracker;
+    const ApplicationState& m_state;
     std::unique_ptr<PhoneService> m_server;
     QString m_listenAddress;
     QString m_pageLanguage;

@@ -10,12 +10,6 @@ namespace vantora {
 
 namespace {
 
-void ShowStatus(const RequestContext& context, const QString& text)
-{
-    if (context.View)
-        context.View->SetStatusText(text);
-}
-
 QString WithNumber(const QString& text, const QString& number)
 {
     return text + QStringLiteral("   (") + number + u')';
@@ -30,17 +24,15 @@ QString ProbeStatusText(const ProbeOutcome& outcome)
     case ProbeVerdict::Reachable:
         return Text(TextCurrentChannel) + outcome.ChannelName;
     case ProbeVerdict::Unauthorized:
-        return RefusalText(401);
     case ProbeVerdict::Forbidden:
-        return RefusalText(403);
+    case ProbeVerdict::AddressInvalid:
+    case ProbeVerdict::HttpError:
+        // The reply itself says why, in the words every request uses.
+        return FailureStatusText(outcome.Reply);
     case ProbeVerdict::Timeout:
         return WithNumber(Text(TextConnectionTimeout), number);
     case ProbeVerdict::SslRequired:
         return WithNumber(Text(TextSslRequired), number);
-    case ProbeVerdict::AddressInvalid:
-        return Text(TextAddressInvalid);
-    case ProbeVerdict::HttpError:
-        return QStringLiteral("Error: ") + number;
     case ProbeVerdict::OtherError:
         return WithNumber(QStringLiteral("Error!"), number);
     case ProbeVerdict::Standby:

@@ -6,6 +6,7 @@
 
 #include "core/appinfo.h"
 #include "core/geocoordinate.h"
+#include "core/plaintext.h"
 #include "i18n/texts.h"
 
 #include <QCoreApplication>
@@ -33,25 +34,6 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// The leading decimal integer of a text, as C's strtoll reads it but
-// saturating instead of overflowing; 0 when the text does not start with one.
-std::int64_t LeadingInteger(const QString& text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        negative = text[i++] == QLatin1Char('-');
-    std::int64_t value = 0;
-    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-        const int digit = text[i].unicode() - '0';
-        if (value > (max - digit) / 10)
-            return negative ? std::numeric_limits<std::int64_t>::min() : max;
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
-}
-
 // A decimal number with "." as decimal point and nothing else, within
 // [low, high]; none for anything else, so that a damaged value reads as unset.
 std::optional<double> DecimalIn(const std::optional<QString>& text, double low, double high)
@@ -65,9 +47,10 @@ std::optional<double> DecimalIn(const std::optional<QString>& text, double low, 
     return value;
 }
 
+// The leading whole number, saturating at int's limits.
 int LeadingInt(const QString& text)
 {
-    const std::int64_t value = LeadingInteger(text);
+    const std::int64_t value = ReadWholeNumber(text);
     return static_cast<int>(
         std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
@@ -263,7 +246,7 @@ private:
             p.User = Value(KeyUser, "");
             p.Pass = Value(KeyPass, "");
             p.WebPort = Value(KeyWebPort, "80");
-            p.HTTPS = LeadingInteger(Value(KeyHttps, ""));
+            p.HTTPS = ReadWholeNumber(Value(KeyHttps, ""));
             p.VlcPort = Value(KeyVlcPort, "8001");
             m_profiles.try_emplace(m_number, std::move(p));
         } else if (m_group == GroupKind::Options) {
@@ -282,21 +265,21 @@ private:
         Options& o = m_content.settings.OptionGroup;
         // Any number but 0 switches on, as for SpeakAuto; words do not.
         if (m_options[KeyReconnect])
-            o.Reconnect = LeadingInteger(*m_options[KeyReconnect]) != 0;
+            o.Reconnect = ReadWholeNumber(*m_options[KeyReconnect]) != 0;
         if (m_options[KeyPhonePort]) {
-            const std::int64_t port = LeadingInteger(*m_options[KeyPhonePort]);
+            const std::int64_t port = ReadWholeNumber(*m_options[KeyPhonePort]);
             if (port >= 1 && port <= 65535)
                 o.PhonePort = int(port);
         }
         if (m_options[KeyTone])
-            o.Tone = LeadingInteger(*m_options[KeyTone]) != 0;
+            o.Tone = ReadWholeNumber(*m_options[KeyTone]) != 0;
         // The mode's name in any case; anything else keeps the default.
         if (m_options[KeyToneMode]
             && m_options[KeyToneMode]->trimmed().compare(QLatin1String(ToneModeNames[1]), Qt::CaseInsensitive)
                 == 0)
             o.ToneStyle = ToneMode::Pitch;
         if (m_options[KeySpeakEvents])
-            o.SpeakEvents = LeadingInteger(*m_options[KeySpeakEvents]) != 0;
+            o.SpeakEvents = ReadWholeNumber(*m_options[KeySpeakEvents]) != 0;
         // The pointing window's fields: a value that is no number in range
         // reads as never set, as does a satellite of blanks.
         o.Latitude = DecimalIn(m_options[KeyLatitude], -90, 90);

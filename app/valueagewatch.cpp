@@ -1,18 +1,18 @@
 #include "app/valueagewatch.h"
 
+#include "core/userview.h"
 #include "i18n/texts.h"
-#include "ui/mainwindow.h"
-
-#include <QLabel>
-#include <QProgressBar>
+#include "views/measuringwindowview.h"
 
 #include <utility>
 
 namespace vantora {
 
-ValueAgeWatch::ValueAgeWatch(MainWindow& main, std::function<bool()> failing, QObject* parent)
+ValueAgeWatch::ValueAgeWatch(
+    UserView& status, MeasuringWindowView& window, std::function<bool()> failing, QObject* parent)
     : QObject(parent)
-    , m_main(main)
+    , m_status(status)
+    , m_window(window)
     , m_failing(std::move(failing))
 {
     m_timer.setInterval(CheckEvery);
@@ -25,11 +25,11 @@ void ValueAgeWatch::ReadingShown(const SignalReading& reading)
                                                                       : reading.Time;
     SetGreyed(false);
     // The age of a value that is live again would stay for good.
-    if (!m_shownAge.isEmpty() && m_main.StatusText() == QStringLiteral("  ") + m_shownAge)
-        m_main.SetStatusText(QString());
+    if (!m_shownAge.isEmpty())
+        m_window.WithdrawStatusText(m_shownAge);
     m_shownAge.clear();
     if (HasValueOutOfRange(reading) && !std::exchange(m_outOfRangeSaid, true))
-        m_main.SetStatusText(Text(TextValuesOutOfRange));
+        m_status.SetStatusText(Text(TextValuesOutOfRange));
     if (!m_timer.isActive())
         m_timer.start();
 }
@@ -63,7 +63,7 @@ void ValueAgeWatch::Check()
         = Text(TextValueAge).arg(std::chrono::duration_cast<std::chrono::seconds>(age).count());
     if (text != m_shownAge) {
         m_shownAge = text;
-        m_main.SetStatusText(text);
+        m_status.SetStatusText(text);
     }
 }
 
@@ -72,10 +72,7 @@ void ValueAgeWatch::SetGreyed(bool greyed)
     if (greyed == m_greyed)
         return;
     m_greyed = greyed;
-    for (int column = 0; column < 4; ++column) {
-        m_main.SignalValue(column)->setEnabled(!greyed);
-        m_main.SignalBar(column)->setEnabled(!greyed);
-    }
+    m_window.ShowValuesGreyed(greyed);
 }
 
 } // namespace vantora

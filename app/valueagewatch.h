@@ -11,7 +11,8 @@
 
 namespace vantora {
 
-class MainWindow;
+class MeasuringWindowView;
+class UserView;
 
 // Keeps a user from taking an old value for a live one: once the last
 // reading shown is older than StaleAfter while measuring, the main window's
@@ -30,7 +31,8 @@ public:
     static constexpr std::chrono::milliseconds StaleAfter { 1000 };
     static constexpr std::chrono::milliseconds CheckEvery { 250 };
 
-    ValueAgeWatch(MainWindow& main, std::function<bool()> failing, QObject* parent = nullptr);
+    ValueAgeWatch(UserView& status, MeasuringWindowView& window, std::function<bool()> failing,
+        QObject* parent = nullptr);
 
     void ReadingShown(const SignalReading& reading);
     // A pass found no answer: the values are no longer live.
@@ -44,7 +46,8 @@ private:
     void Check();
     void SetGreyed(bool greyed);
 
-    MainWindow& m_main;
+    UserView& m_status;
+    MeasuringWindowView& m_window;
     std::function<bool()> m_failing;
     QTimer m_timer;
     std::chrono::steady_clock::time_point m_last {};

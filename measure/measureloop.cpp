@@ -31,8 +31,8 @@ PassOutcome MeasurePass(const RequestContext& context, SignalView* view, Receive
     case AnswerForm::Numbers:
         break;
     }
-    if (clearStatus && context.View)
-        context.View->SetStatusText(QString());
+    if (clearStatus)
+        ShowStatus(context, QString());
     if (reading.Form == AnswerForm::EmptyBody)
         return PassOutcome::EmptyAnswer;
 
@@ -49,8 +49,8 @@ PassOutcome MeasurePass(const RequestContext& context, SignalView* view, Receive
         return PassOutcome::Failed;
     }
     const ProbeOutcome outcome = DecideProbe(channel, std::nullopt, false);
-    if (showChannelLine && !outcome.Playback && context.View)
-        context.View->SetStatusText(Text(TextCurrentChannel) + outcome.ChannelName);
+    if (showChannelLine && !outcome.Playback)
+        ShowStatus(context, Text(TextCurrentChannel) + outcome.ChannelName);
     return PassOutcome::Shown;
 }
 

@@ -8,16 +8,6 @@
 
 namespace vantora {
 
-namespace {
-
-void ShowStatus(const RequestContext& context, const QString& text)
-{
-    if (context.View)
-        context.View->SetStatusText(text);
-}
-
-} // namespace
-
 QString ReplyStatusText(const ReceiverReply& reply)
 {
     switch (reply.Kind) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/plaintext.h"
+
 #include <QString>
 
 #include <chrono>
@@ -78,14 +80,9 @@ bool HasValueOutOfRange(const SignalReading& reading);
 // The percentage the speech says: 0 without one inside its range.
 int SpokenPercent(const SignalReading& reading);
 
-// The whole number at the start of `text`: leading blanks and tabs skipped, an
-// optional sign, then decimal digits up to the first other character (so
-// "12.9" and "12,9" give 12). No digits give 0; numbers beyond the 64-bit range
-// stay at its nearest end.
-std::int64_t ReadWholeNumber(const QString& text);
-
 // The number at the start of `text` with its fraction after "." or ","
-// ("12.34" and "12,34" give 12.34); the whole part read as by ReadWholeNumber.
+// ("12.34" and "12,34" give 12.34); the whole part read as by ReadWholeNumber
+// (core/plaintext.h).
 double ReadDecimal(const QString& text);
 
 } // namespace vantora

@@ -1,5 +1,6 @@
 #include "receiver/boxinfo.h"
 
+#include "core/plaintext.h"
 #include "receiver/textextract.h"
 
 namespace vantora {
@@ -31,18 +32,6 @@ constexpr BoxInfoLine BoxInfoLines[] = {
     { QLatin1StringView("\nIP Address:    "), QLatin1StringView("<e2lanip>") },
 };
 
-// Blanks only: the driver name is written between blanks in some answers.
-QString TrimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == u' ')
-        ++first;
-    while (last > first && text[last - 1] == u' ')
-        --last;
-    return text.sliced(first, last - first);
-}
-
 QString TunerCount(const QString& answer)
 {
     qsizetype count = 0;
@@ -62,6 +51,7 @@ QString BoxInfoText(const QString& answer)
         if (line.Tag.isEmpty())
             value = TunerCount(answer);
         else if (line.Tag == TunerTypeTag)
+            // Some answers write the driver name between blanks.
             value = TrimBlanks(ExtractTag(answer, line.Tag));
         else
             value = ExtractTag(answer, line.Tag);

@@ -2,6 +2,8 @@
 
 #include "core/deviceprofile.h"
 
+#include <QString>
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -35,6 +37,11 @@ struct RequestContext
     // of this request is reported but leaves a running measurement alone.
     bool KeepsMeasuring = false;
 };
+
+// Puts `text` into the status bar of the context's view, if it has one. Safe
+// from any thread, as the view's SetStatusText is: a request's worker and the
+// measuring loop report through it alike.
+void ShowStatus(const RequestContext& context, const QString& text);
 
 inline constexpr int MinTimeoutSeconds = 3;
 inline constexpr int MaxTimeoutSeconds = 20;

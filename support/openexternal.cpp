@@ -4,6 +4,7 @@
 #include "i18n/texts.h"
 #include "platform/platform.h"
 #include "receiver/receiverclient.h"
+#include "support/usernotice.h"
 
 namespace vantora {
 
@@ -18,8 +19,7 @@ void OpenExternal(const QString& kind, const QString& target)
 void OpenWebInterface(const std::optional<DeviceProfile>& selected, UserView& view)
 {
     if (!selected) {
-        view.SetStatusText(Text(TextChooseEntry));
-        view.ShowMessage(Text(TextChooseEntry), MessageIcon::Information);
+        TellChooseEntry(view);
         return;
     }
     const QString url = BaseUrl(*selected);

@@ -1,6 +1,7 @@
 #include "support/updatecheck.h"
 
 #include "core/appinfo.h"
+#include "core/plaintext.h"
 #include "core/userview.h"
 #include "i18n/texts.h"
 #include "receiver/curltransfer.h"
@@ -33,13 +34,7 @@ QString CleanVersionText(const QByteArray& body)
     text.remove(QLatin1Char('\n'));
     text.remove(QLatin1Char('\r'));
     // Only blanks go; a tab stays and makes the text no stamp.
-    qsizetype first = 0;
-    while (first < text.size() && text[first] == QLatin1Char(' '))
-        ++first;
-    qsizetype last = text.size();
-    while (last > first && text[last - 1] == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
+    return TrimBlanks(text);
 }
 
 UpdateOutcome ClassifyVersionFile(const std::optional<QByteArray>& body)

@@ -173,6 +173,11 @@ void DeviceListWindow::CreateControls()
     connect(m_up, &QToolButton::clicked, this, &DeviceListWindow::moveUpRequested);
     connect(m_down, &QToolButton::clicked, this, &DeviceListWindow::moveDownRequested);
     connect(m_searchVlc, &QPushButton::clicked, this, &DeviceListWindow::searchVlcPathRequested);
+    const auto general = [this] { emit generalSettingsChanged(ShownGeneralSettings()); };
+    connect(m_timeout, &QSpinBox::valueChanged, this, general);
+    connect(m_speakPause, &QSpinBox::valueChanged, this, general);
+    connect(m_speakAuto, &QCheckBox::toggled, this, general);
+    connect(m_vlcPath, &QLineEdit::textChanged, this, general);
     connect(m_list, &QListWidget::itemClicked, this, &DeviceListWindow::FillDeviceForm);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &DeviceListWindow::FillDeviceForm);
     connect(m_https, &QCheckBox::clicked, this, &DeviceListWindow::httpsClicked);
@@ -197,6 +202,17 @@ void DeviceListWindow::CreateShortcuts()
     add(QKeySequence(Qt::Key_F6), "shortcutF6", &DeviceListWindow::cycleLanguageRequested);
     add(QKeySequence(DeviceListSaveKey(platform::CurrentOperatingSystem())), "shortcutSave",
         &DeviceListWindow::saveDeviceRequested);
+}
+
+GeneralSettings DeviceListWindow::ShownGeneralSettings() const
+{
+    return GeneralSettings { m_timeout->value(), m_speakPause->value(), m_speakAuto->isChecked(),
+        m_vlcPath->text() };
+}
+
+void DeviceListWindow::ShowVlcPath(const QString& path)
+{
+    m_vlcPath->setText(path);
 }
 
 void DeviceListWindow::Relabel()

@@ -2,6 +2,7 @@
 
 #include "core/deviceprofile.h"
 #include "platform/platform.h"
+#include "views/devicelistview.h"
 
 #include <QKeyCombination>
 #include <QWidget>
@@ -27,7 +28,7 @@ QKeyCombination DeviceListSaveKey(platform::OperatingSystem os);
 // Window 1: the device list and the global settings. Kept for the whole run;
 // closing it only hides it. It shows the receivers of a DeviceList it does not
 // own (AttachDevices) and dispatches its buttons to the editing operations.
-class DeviceListWindow final : public QWidget
+class DeviceListWindow final : public QWidget, public DeviceListView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DeviceListWindow)
@@ -76,6 +77,9 @@ public:
     // Sets every caption, tool tip and the title from the texts table again.
     void Relabel();
 
+    GeneralSettings ShownGeneralSettings() const override;
+    void ShowVlcPath(const QString& path) override;
+
 signals:
     void cycleLanguageRequested();
 
@@ -89,6 +93,9 @@ signals:
     // The user changed the web port (typing or arrows) or clicked HTTPS.
     void webPortEdited(int port);
     void httpsClicked(bool checked);
+    // The time-out, the speech pause, the speech autostart or the VLC path
+    // changed, by the user or by the program.
+    void generalSettingsChanged(const vantora::GeneralSettings& settings);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

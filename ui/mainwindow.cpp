@@ -1,6 +1,5 @@
 #include "ui/mainwindow.h"
 
-#include "core/sharedstate.h"
 #include "i18n/texts.h"
 #include "support/openexternal.h"
 #include "ui/channeltreemodel.h"
@@ -208,10 +207,16 @@ void MainWindow::CreateControls()
     // The view reports left clicks only, and not the second click of a
     // double click; keyboard moves are no clicks at all.
     connect(m_tree, &QTreeView::clicked, this, [this](const QModelIndex& index) {
-        // A click with Control held only selects.
-        if (!(QGuiApplication::keyboardModifiers() & ControlKeyModifier(platform::CurrentOperatingSystem())))
-            emit channelClicked(index);
+        // A click with Control held only selects; bouquets and nothing do nothing.
+        if (QGuiApplication::keyboardModifiers() & ControlKeyModifier(platform::CurrentOperatingSystem()))
+            return;
+        if (const ServiceEntry* channel = m_channels->EntryAt(index))
+            emit channelClicked(*channel);
     });
+    connect(m_receiverSelector, &QComboBox::currentIndexChanged, this, &MainWindow::receiverSelectionMoved);
+    for (QAbstractButton* delivery : { static_cast<QAbstractButton*>(m_zap),
+             static_cast<QAbstractButton*>(m_streaming), static_cast<QAbstractButton*>(m_singleTuner) })
+        connect(delivery, &QAbstractButton::toggled, this, [this] { emit deliveryChanged(ShownDelivery()); });
 }
 
 void MainWindow::CreateShortcuts()
@@ -332,7 +337,7 @@ void MainWindow::Relabel()
     m_bars[1]->setToolTip(Text(TextAntennaGainTip));
     m_bars[2]->setToolTip(Text(TextBerTip));
     m_bars[3]->setToolTip(Text(TextAgcTip));
-    m_connect->setText(Text(Shared().MeasureRunning.load() ? TextStop : TextConnect));
+    ShowMeasuringState(m_measuringShown);
     m_connect->setToolTip(Text(TextConnectTip));
     m_edit->setText(Text(TextEdit));
     m_edit->setToolTip(Text(TextEditTip));
@@ -375,10 +380,9 @@ void MainWindow::HandleMenuEvent(int id)
     }
     switch (id) {
     case MenuSpeechMute:
-        MuteSpeech();
+        emit speechMuteRequested();
         break;
     case MenuSpeak:
-        Shared().SpeechMuted.store(0);
         emit speechRequested();
         break;
     case KeyCycleLanguage:
@@ -418,12 +422,14 @@ void MainWindow::HandleMenuEvent(int id)
     case MenuToneHotterColder:
     case MenuTonePitch:
     case MenuSpeakEvents:
+        emit optionsShown(CurrentOptions());
         emit audioOptionsChanged();
         break;
     case MenuPhoneView:
         emit phoneViewToggled(m_phoneView->isChecked());
         break;
     case MenuReconnect:
+        emit optionsShown(CurrentOptions());
         emit optionsChanged();
         break;
     case KeyZap:
@@ -452,6 +458,7 @@ void MainWindow::SetOptions(const Options& options)
     m_optionGroup = options;
     m_reconnect->setChecked(options.Reconnect);
     ShowAudioOptions(options);
+    emit optionsShown(CurrentOptions());
 }
 
 void MainWindow::ShowAudioOptions(const Options& options)
@@ -485,6 +492,55 @@ void MainWindow::SetStatusText(const QString& text)
 QString MainWindow::StatusText() const
 {
     return m_status->text();
+}
+
+void MainWindow::WithdrawStatusText(const QString& text)
+{
+    if (m_status->text() == QStringLiteral("  ") + text)
+        SetStatusText(QString());
+}
+
+std::optional<int> MainWindow::ChosenReceiver() const
+{
+    const int index = m_receiverSelector->currentIndex();
+    return index >= 0 ? std::optional<int>(index) : std::nullopt;
+}
+
+void MainWindow::ShowMeasuringState(MeasuringState state)
+{
+    m_measuringShown = state;
+    m_connect->setText(Text(state == MeasuringState::Measuring ? TextStop : TextConnect));
+    emit measuringStateShown(state);
+}
+
+ChannelDelivery MainWindow::ShownDelivery() const
+{
+    return ChannelDelivery { m_zap->isChecked(), m_streaming->isChecked(), m_singleTuner->isChecked() };
+}
+
+void MainWindow::ShowDelivery(const ChannelDelivery& delivery)
+{
+    m_zap->setChecked(delivery.Zap);
+    m_streaming->setChecked(delivery.Streaming);
+    m_singleTuner->setChecked(delivery.SingleTuner);
+}
+
+void MainWindow::ShowChannels(const BouquetList& list)
+{
+    m_channels->SetBouquets(list);
+}
+
+void MainWindow::ShowValuesGreyed(bool greyed)
+{
+    for (QLabel* value : m_values)
+        value->setEnabled(!greyed);
+    for (QProgressBar* bar : m_bars)
+        bar->setEnabled(!greyed);
+}
+
+void MainWindow::ShowPhoneViewOn(bool on)
+{
+    m_phoneView->setChecked(on);
 }
 
 namespace {
@@ -537,7 +593,7 @@ bool MainWindow::BringToFront()
 
 void MainWindow::ShowConnectCaption()
 {
-    m_uiQueue->Run([this] { m_connect->setText(Text(TextConnect)); });
+    m_uiQueue->Run([this] { ShowMeasuringState(MeasuringState::Idle); });
 }
 
 void MainWindow::ShowSignalReading(const SignalReading& reading)
@@ -545,7 +601,7 @@ void MainWindow::ShowSignalReading(const SignalReading& reading)
     m_uiQueue->Run([this, reading] {
         const std::int64_t numbers[] = { reading.SnrPercent, reading.SnrDb, reading.Ber, reading.Agc };
         for (std::size_t i = 0; i < m_bars.size(); ++i)
-            m_bars[i]->setValue(int(std::clamp<std::int64_t>(numbers[i], 0, 100)));
+            m_bars[i]->setValue(BarLevel(numbers[i]));
         const QString* texts[] = { &reading.SnrText, &reading.SnrDbText, &reading.BerText, &reading.AgcText };
         for (std::size_t i = 0; i < m_values.size(); ++i)
             m_values[i]->setText(*texts[i]);

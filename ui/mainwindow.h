@@ -4,6 +4,7 @@
 #include "core/userview.h"
 #include "measure/signalview.h"
 #include "receiver/boxcommand.h"
+#include "views/measuringwindowview.h"
 
 #include <QMainWindow>
 
@@ -38,7 +39,7 @@ class ChannelTreeModel;
 // The window holds layout and dispatch only: each menu item, shortcut and
 // control event becomes a call or one of the signals below, which the
 // operations outside the window are connected to.
-class MainWindow final : public QMainWindow, public UserView, public SignalView
+class MainWindow final : public QMainWindow, public UserView, public SignalView, public MeasuringWindowView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -67,7 +68,7 @@ public:
 
     // Another start asked for this window: out of the task bar and in front,
     // if it is shown at all. False when it is not.
-    bool BringToFront();
+    bool BringToFront() override;
 
     QComboBox* ReceiverSelector() const { return m_receiverSelector; }
     QPushButton* ConnectButton() const { return m_connect; }
@@ -93,8 +94,16 @@ public:
 
     // The values of the settings file's "Options" group: those with a menu
     // entry as the entry shows them, the others as last set.
-    void SetOptions(const Options& options);
+    void SetOptions(const Options& options) override;
     Options CurrentOptions() const;
+
+    std::optional<int> ChosenReceiver() const override;
+    void ShowMeasuringState(MeasuringState state) override;
+    void ShowDelivery(const ChannelDelivery& delivery) override;
+    void ShowChannels(const BouquetList& list) override;
+    void ShowValuesGreyed(bool greyed) override;
+    void ShowPhoneViewOn(bool on) override;
+    void WithdrawStatusText(const QString& text) override;
 
     // Builds the menu bar anew in the current language, replacing the old one.
     void CreateMenus();
@@ -132,15 +141,29 @@ signals:
     // The user chose another line of the receiver selector (choosing the line
     // already chosen is no choice), or an edit changed the chosen receiver.
     void receiverChosen(int index);
+    // The selector moved to another line, by the user or by the device list
+    // editing, unless that blocked the selector's signals.
+    void receiverSelectionMoved();
+    // The Connect/Stop button now shows `state`.
+    void measuringStateShown(vantora::MeasuringState state);
+    // The user (or a load, or the program) changed "Zap", "Streaming" or
+    // "Single tuner".
+    void deliveryChanged(vantora::ChannelDelivery delivery);
+    // The options now shown: set by the program, or changed by the user
+    // through a menu entry (before the entry's own signal below).
+    void optionsShown(vantora::Options options);
 
     // Entry points of the receiver operations.
     void toggleMeasuringRequested();
     void reloadBouquetListRequested();
-    // A single left click without Control on an item of the channel tree.
-    void channelClicked(const QModelIndex& index);
+    // A single left click without Control on a channel of the channel tree
+    // (not on a bouquet): a copy of the channel as the tree showed it.
+    void channelClicked(const vantora::ServiceEntry& channel);
     // `level` is the volume level of BoxCommand::Volume, 0 otherwise.
     void boxCommandRequested(BoxCommand command, int level);
+    // "Speak" (F9): speech unmuted and started; "Mute speech" (F10).
     void speechRequested();
+    void speechMuteRequested();
     void webInterfaceRequested();
     void updateCheckRequested();
     // F11 or the Options entry.
@@ -170,6 +193,7 @@ private:
     void CreateShortcuts();
     // Puts the check marks of the Audio entries where `options` has them.
     void ShowAudioOptions(const Options& options);
+    ChannelDelivery ShownDelivery() const;
 
     QWidget* m_content = nullptr;
     QComboBox* m_receiverSelector = nullptr;
@@ -198,6 +222,7 @@ private:
     // What other threads show goes through here.
     UiThreadQueue* m_uiQueue = nullptr;
     int m_laidOutHeight = ContentHeight;
+    MeasuringState m_measuringShown = MeasuringState::Idle;
     // The user has moved the receiver selector to another line since it last
     // reported a choice.
     bool m_receiverMoved = false;

@@ -73,6 +73,18 @@ QString PhoneViewWindow::ShownAddress() const
     return m_address->text();
 }
 
+void PhoneViewWindow::Present(const QStringList& urls)
+{
+    SetAddresses(urls);
+    show();
+    raise();
+}
+
+void PhoneViewWindow::Withdraw()
+{
+    close();
+}
+
 void PhoneViewWindow::Relabel()
 {
     setWindowTitle(Text(TextPhoneView));

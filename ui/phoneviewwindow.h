@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/phoneaddressview.h"
+
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
@@ -13,7 +15,7 @@ namespace vantora {
 
 // The phone view's address: as text to type and as a QR code to scan, with a
 // choice among the machine's addresses. Holds no state of the server.
-class PhoneViewWindow final : public QWidget
+class PhoneViewWindow final : public QWidget, public PhoneAddressView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PhoneViewWindow)
@@ -32,7 +34,10 @@ public:
     QComboBox* AddressChoice() const { return m_choice; }
     // The code as shown, without scaling.
     const QImage& Code() const { return m_code; }
-    void Relabel();
+    void Relabel() override;
+
+    void Present(const QStringList& urls) override;
+    void Withdraw() override;
 
 private:
     void ShowAddress(const QString& url);

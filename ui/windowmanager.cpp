@@ -3,12 +3,14 @@
 #include "i18n/texts.h"
 #include "ui/aboutwindow.h"
 #include "ui/alignmentwindow.h"
+#include "ui/controls.h"
 #include "ui/devicelistwindow.h"
 #include "ui/installationreportwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/pointingwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 
 namespace vantora {
@@ -32,6 +34,22 @@ WindowManager::WindowManager(
 }
 
 WindowManager::~WindowManager() = default;
+
+void WindowManager::UseControlFont()
+{
+    QApplication::setFont(ControlFont());
+}
+
+void WindowManager::OpenMainWindow()
+{
+    m_main.show();
+}
+
+void WindowManager::CloseAll()
+{
+    m_devices.hide();
+    m_main.hide();
+}
 
 void WindowManager::ApplyLanguage(const QString& language)
 {

@@ -35,6 +35,13 @@ public:
         QObject* parent = nullptr);
     ~WindowManager() override;
 
+    // The font every window's controls use; before the first window is made.
+    static void UseControlFont();
+    // Shows the main window at the start of the run.
+    void OpenMainWindow();
+    // The run is over: the device list window and the main window go.
+    void CloseAll();
+
     // Switches to `language` (one of the four names; any other does nothing):
     // relabels all open windows, rebuilds the menus and reports the switch in
     // the status bar. Choosing the current language relabels all the same.

@@ -231,7 +231,7 @@ void TestBoxCommandMenu::receiverTextShowsAsText()
     QCOMPARE(channel.data().toString(), markup);
 
     main.ZapOption()->setChecked(true);
-    m_app->Channels()->ZapOrStream(channel);
+    m_app->Channels()->ZapOrStream(*tree.EntryAt(channel));
     auto* status = FindControl(main.Content(), 3)->findChild<QLabel*>();
     QCOMPARE(status->text(), QStringLiteral("  Current Channel: ") + markup);
     QCOMPARE(status->textFormat(), Qt::PlainText);

@@ -1,3 +1,4 @@
+#include "app/applicationstate.h"
 #include "app/channelactions.h"
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
@@ -27,7 +28,7 @@ struct Channels
 {
     explicit Channels(bool receiverSelected = true)
         : selected(receiverSelected)
-        , actions(main, devices, [this] {
+        , actions(main, devices, state, [this] {
             RequestContext context = sim.Context(&view);
             context.Profile->VlcPort = vlcPort;
             if (!address.isEmpty())
@@ -37,7 +38,22 @@ struct Channels
             context.KeepsMeasuring = keepsMeasuring;
             return context;
         })
-    { }
+    {
+        // What the application keeps of the windows, as it keeps it.
+        QObject::connect(&main, &MainWindow::deliveryChanged,
+            [this](const ChannelDelivery& delivery) { state.Delivery = delivery; });
+        QObject::connect(&devices, &DeviceListWindow::generalSettingsChanged,
+            [this](const GeneralSettings& general) { state.General = general; });
+        state.General = devices.ShownGeneralSettings();
+    }
+
+    // A click on the tree's item at `index` as the window reports it: only
+    // channels reach the actions.
+    void Click(const QModelIndex& index)
+    {
+        if (const ServiceEntry* channel = Tree().EntryAt(index))
+            actions.ZapOrStream(*channel);
+    }
 
     void Choose(const QString& option)
     {
@@ -64,6 +80,7 @@ struct Channels
     QString vlcPort = QStringLiteral("8001");
     QString address; // empty: the substitute receiver's
     bool keepsMeasuring = false; // "Reconnect automatically"
+    ApplicationState state;
     ChannelActions actions;
 };
 
@@ -342,7 +359,7 @@ void TestChannels::zapOrStream()
     const QModelIndex clicked = item == QLatin1String("bouquet") ? favourites
         : item == QLatin1String("marker")                        ? channels.Tree().index(2, 0, favourites)
                                                                  : channels.Tree().index(0, 0, favourites);
-    channels.actions.ZapOrStream(clicked);
+    channels.Click(clicked);
 
     const QStringList zapRequest { QStringLiteral("web/zap?sRef=") + ServiceReference };
     QCOMPARE(channels.sim.RequestedTargets(), zaps ? zapRequest : QStringList());
@@ -405,7 +422,7 @@ void TestChannels::failedZapSaysWhy()
     const qsizetype before = channels.view.StatusTexts().size();
     Shared().MeasureStop.store(0);
 
-    channels.actions.ZapOrStream(channels.Tree().index(0, 0, channels.Tree().index(0, 0)));
+    channels.Click(channels.Tree().index(0, 0, channels.Tree().index(0, 0)));
 
     QCOMPARE(channels.view.StatusTexts().mid(before), QStringList { reason });
     QVERIFY(starter.started.isEmpty());
@@ -445,7 +462,7 @@ void TestChannels::hostileReferencesAndPathsStayOneArgument()
     channels.devices.VlcPathDisplay()->setText(vlcPath);
     OrderedStarter starter(channels.sim);
 
-    channels.actions.ZapOrStream(channels.Tree().index(0, 0, channels.Tree().index(0, 0)));
+    channels.Click(channels.Tree().index(0, 0, channels.Tree().index(0, 0)));
 
     const platform::Command expected = platform::VlcCommand(vlcPath, url);
     QCOMPARE(starter.started, QList { expected });
@@ -488,7 +505,7 @@ void TestChannels::zapRequestCarriesTheReference()
     channels.Tree().SetBouquets(
         { Bouquet { QStringLiteral("B"), QString(), { ServiceEntry { QStringLiteral("S"), reference } } } });
     channels.Choose(QStringLiteral("zap"));
-    channels.actions.ZapOrStream(channels.Tree().index(0, 0, channels.Tree().index(0, 0)));
+    channels.Click(channels.Tree().index(0, 0, channels.Tree().index(0, 0)));
 
     QCOMPARE(channels.sim.RequestedTargets(), QStringList { QStringLiteral("web/zap?sRef=") + sent });
     // The receiver decoded it back to the very reference: the right channel.
@@ -508,7 +525,7 @@ void TestChannels::invalidStoredAddressZapsAndStreamsNothing()
     channels.devices.VlcPathDisplay()->setText(QStringLiteral("/usr/bin/vlc"));
     OrderedStarter starter(channels.sim);
 
-    channels.actions.ZapOrStream(channels.Tree().index(0, 0, channels.Tree().index(0, 0)));
+    channels.Click(channels.Tree().index(0, 0, channels.Tree().index(0, 0)));
 
     QVERIFY(channels.sim.RequestedTargets().isEmpty());
     QVERIFY(starter.started.isEmpty());
@@ -525,7 +542,7 @@ void TestChannels::streamingWithoutReceiverAsksForOne()
     OrderedStarter starter(channels.sim);
 
     const QModelIndex favourites = channels.Tree().index(0, 0);
-    channels.actions.ZapOrStream(channels.Tree().index(0, 0, favourites));
+    channels.Click(channels.Tree().index(0, 0, favourites));
 
     QCOMPARE(channels.view.LastStatus(), QStringLiteral("Choose an entry from the device list !"));
     QVERIFY(starter.started.isEmpty());
@@ -578,7 +595,7 @@ void TestChannels::onlyAPlainLeftClickActs()
 
     QCOMPARE(clicked.size(), acts);
     if (acts)
-        QCOMPARE(clicked.first().first().value<QModelIndex>(), first);
+        QCOMPARE(clicked.first().first().value<ServiceEntry>().Reference, QStringLiteral("1:0:1:A"));
 }
 
 void TestChannels::searchVlcPath_data()

@@ -4,7 +4,7 @@
 // what the four quarters show.
 #include "app/application.h"
 #include "app/installationcheck.h"
-#include "app/installationcheckprogress.h"
+#include "ui/installationprogressdialog.h"
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
 #include "simfixture.h"

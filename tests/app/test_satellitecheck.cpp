@@ -354,7 +354,7 @@ private slots:
         QTRY_VERIFY(tree.rowCount() > 0);
         app->Main()->ZapOption()->setChecked(true);
         QSignalSpy verdicts(&check, &SatelliteCheck::verdictChanged);
-        emit app->Main()->channelClicked(tree.index(0, 0, tree.index(0, 0)));
+        emit app->Main()->channelClicked(*tree.EntryAt(tree.index(0, 0, tree.index(0, 0))));
         QTRY_VERIFY_WITH_TIMEOUT(verdicts.size() >= 2, 15000);
         QCOMPARE(verdicts.at(0).at(0).value<SatelliteVerdict>().Reason, NotCheckedReason::NotYet);
         QTRY_COMPARE_WITH_TIMEOUT(check.Verdict().Kind, SatelliteVerdictKind::Wrong, 15000);

@@ -599,7 +599,7 @@ void TestMeasuring::refusedZapStopsMeasuringWithItsReason()
     (*m_a)->SetFault(refuse);
 
     ChannelTreeModel* tree = Main().ChannelItems();
-    emit Main().channelClicked(tree->index(0, 0, tree->index(0, 0)));
+    emit Main().channelClicked(*tree->EntryAt(tree->index(0, 0, tree->index(0, 0))));
     QVERIFY(WaitForRequests(*m_app));
     QTRY_COMPARE(Caption(), Text(TextConnect));
     VerifyCleared(reason);

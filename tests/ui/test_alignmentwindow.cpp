@@ -330,11 +330,13 @@ void TestAlignmentWindow::audioKeysDoWhatTheMainWindowDoes()
 {
     AlignmentWindow* view = OpenView();
     QSignalSpy speak(&m_w->main, &MainWindow::speechRequested);
+    QSignalSpy mute(&m_w->main, &MainWindow::speechMuteRequested);
     QTest::keyClick(view, Qt::Key_F10);
-    QCOMPARE(Shared().SpeechMuted.load(), 1);
+    QCOMPARE(mute.count(), 1);
+    QCOMPARE(speak.count(), 0);
     QTest::keyClick(view, Qt::Key_F9);
     QCOMPARE(speak.count(), 1);
-    QCOMPARE(Shared().SpeechMuted.load(), 0);
+    QCOMPARE(mute.count(), 1);
     QSignalSpy tone(&m_w->main, &MainWindow::audioOptionsChanged);
     const bool toneWasOn = m_w->main.ToneAction()->isChecked();
     QTest::keyClick(view, Qt::Key_F7);

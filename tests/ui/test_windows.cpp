@@ -687,10 +687,10 @@ void TestWindows::languageSwitchRelabels()
     QCOMPARE(main.windowTitle(), QStringLiteral("Vantora"));
 
     // While measuring, the button reads "Stop" in the new language.
-    Shared().MeasureRunning.store(1);
+    main.ShowMeasuringState(MeasuringState::Measuring);
     MenuItem(main, menuId)->trigger();
     QCOMPARE(main.ConnectButton()->text(), Text(TextStop));
-    Shared().MeasureRunning.store(0);
+    main.ShowMeasuringState(MeasuringState::Idle);
 }
 
 void TestWindows::f6CyclesInEveryWindow()
