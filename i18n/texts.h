@@ -69,6 +69,7 @@ enum TextKey : int {
     TextCheckFindingSingle,
     TextCheckFindingVertical,
     TextCheckFindingVerticalSkew,
+    TextCheckFindingWrongStream,
     TextCheckInstallation,
     TextCheckMarginal,
     TextCheckNeedsChannelList,

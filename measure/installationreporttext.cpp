@@ -323,6 +323,17 @@ QString FindingText(const Diagnosis& finding, const InstallationReport& report, 
         return polarisation(TextCheckFindingLeft, TextCheckFindingHorizontal, TextCheckFindingHorizontalSkew);
     case Finding::VerticalWeaker:
         return polarisation(TextCheckFindingRight, TextCheckFindingVertical, TextCheckFindingVerticalSkew);
+    case Finding::WrongStream: {
+        QStringList where;
+        for (const QuarterResult& result : report.Quarters) {
+            const QuarterMeasurement& m = result.Measured;
+            if (m.Available && m.Locked && !m.RightStream)
+                where << QuarterName(m.Where, circular, language);
+        }
+        if (where.isEmpty() && finding.Where)
+            where << QuarterName(*finding.Where, circular, language);
+        return Text(TextCheckFindingWrongStream, language).arg(Capitalised(where.join(QStringLiteral(", "))));
+    }
     case Finding::SingleTransponder:
         break;
     }

@@ -72,25 +72,39 @@ double Received(const QuarterMeasurement& q)
 
 std::vector<Diagnosis> Diagnose(const std::vector<QuarterMeasurement>& quarters)
 {
+    std::vector<Diagnosis> findings;
     std::vector<const QuarterMeasurement*> available;
     std::vector<const QuarterMeasurement*> weak;
+    std::vector<Quarter> wrongStream;
+    std::vector<QuarterMeasurement> ownStreams;
     for (const QuarterMeasurement& q : quarters) {
         if (!q.Available)
             continue;
+        if (q.Locked && !q.RightStream) {
+            wrongStream.push_back(q.Where);
+            continue;
+        }
+        ownStreams.push_back(q);
+    }
+    if (!wrongStream.empty()) {
+        findings.push_back({ Finding::WrongStream,
+            wrongStream.size() == 1 ? std::optional(wrongStream.front()) : std::nullopt });
+    }
+    for (const QuarterMeasurement& q : ownStreams) {
         available.push_back(&q);
         if (Judge(q) != QuarterVerdict::Pass)
             weak.push_back(&q);
     }
-    std::vector<Diagnosis> findings;
     if (weak.empty())
         return findings;
+    const std::size_t before = findings.size();
     if (weak.size() == available.size() && available.size() > 1)
         findings.push_back({ Finding::AlignmentOrDishSize, std::nullopt });
 
-    const QuarterMeasurement* lowH = Find(quarters, Quarter::LowHorizontal);
-    const QuarterMeasurement* lowV = Find(quarters, Quarter::LowVertical);
-    const QuarterMeasurement* highH = Find(quarters, Quarter::HighHorizontal);
-    const QuarterMeasurement* highV = Find(quarters, Quarter::HighVertical);
+    const QuarterMeasurement* lowH = Find(ownStreams, Quarter::LowHorizontal);
+    const QuarterMeasurement* lowV = Find(ownStreams, Quarter::LowVertical);
+    const QuarterMeasurement* highH = Find(ownStreams, Quarter::HighHorizontal);
+    const QuarterMeasurement* highV = Find(ownStreams, Quarter::HighVertical);
     const auto fails = [](const QuarterMeasurement* q) { return q && Judge(*q) == QuarterVerdict::Fail; };
     const auto passes = [](const QuarterMeasurement* q) { return q && Judge(*q) != QuarterVerdict::Fail; };
     // The high band alone: with the low band dead too the switching is not
@@ -111,7 +125,7 @@ std::vector<Diagnosis> Diagnose(const std::vector<QuarterMeasurement>& quarters)
     }
 
     // One weak quarter that a pattern above explains is no transponder's own fault.
-    if (findings.empty() && weak.size() == 1 && available.size() > 1)
+    if (findings.size() == before && weak.size() == 1 && available.size() > 1)
         findings.push_back({ Finding::SingleTransponder, weak.front()->Where });
     return findings;
 }

@@ -66,17 +66,21 @@ enum class Finding {
     HorizontalWeaker, // horizontal ≥ 3 dB below vertical in both bands: skew or 18 V supply
     VerticalWeaker, // vertical ≥ 3 dB below horizontal in both bands: skew or 13 V supply
     SingleTransponder, // one quarter alone is weak and no pattern above explains it: try another transponder
+    WrongStream, // locked on another transponder's stream: the tuner is held elsewhere or the list is stale
 };
 
 struct Diagnosis
 {
     Finding What;
-    std::optional<Quarter> Where; // SingleTransponder
+    std::optional<Quarter> Where; // SingleTransponder; WrongStream when it was one quarter only
     friend bool operator==(const Diagnosis&, const Diagnosis&) = default;
 };
 
 // The pattern of the quarters in plain findings, most telling first; empty
-// when every available quarter passes. Quarters not available take no part.
+// when every available quarter passes. Quarters not available take no part,
+// and neither do quarters that locked on another transponder's stream: what
+// was read there says nothing about the dish, so they make a finding of
+// their own and leave the patterns to the rest.
 std::vector<Diagnosis> Diagnose(const std::vector<QuarterMeasurement>& quarters);
 
 } // namespace vantora

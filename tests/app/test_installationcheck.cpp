@@ -10,13 +10,18 @@
 #include "simfixture.h"
 #include "tests/common/windowdriving.h"
 #include "ui/channeltreemodel.h"
+#include "ui/installationreportpdf.h"
+#include "ui/installationreportwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/windowmanager.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +38,17 @@ Q_DECLARE_METATYPE(std::vector<vantora::Diagnosis>)
 namespace {
 
 constexpr int Slow = 60000;
+// The receiver's password; the report handed over must not carry it.
+constexpr char Password[] = "Sesame-4711";
+
+QString Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
 
 std::vector<QuarterVerdict> Verdicts(const InstallationReport& report)
 {
@@ -76,7 +92,8 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("Vantora.ini"));
         const QByteArray content
             = "\xEF\xBB\xBF\n[Main]\nLanguage = English\nTimeout = 3\nSpeakAuto = 0\nSpeakTime = 3\n"
-              "VLC-Path = \nReceiver = 0\n[0]\nName = Roof\nAddress = 127.0.0.1\nUser = \nPass = \nWebPort = "
+              "VLC-Path = \nReceiver = 0\n[0]\nName = Roof\nAddress = 127.0.0.1\nUser = root\nPass = "
+              + QByteArray(Password) + "\nWebPort = "
             + QByteArray::number(m_sim->Port()) + "\nVlcPort = " + QByteArray::number((*m_sim)->StreamPort())
             + "\nHTTPS = 0\n";
         QFile file(path);
@@ -155,6 +172,63 @@ private slots:
         QCOMPARE(zaps.size(), 5);
         QTRY_COMPARE((*m_sim)->CurrentServiceReference(), before);
         QTRY_VERIFY(m_app->Windows()->InstallationReportWin() != nullptr);
+
+        // The report as handed over: one page, the table, no secrets.
+        const QString pdf = m_dir.filePath(QStringLiteral("check.pdf"));
+        QCOMPARE(WriteInstallationReportPdf(
+                     m_app->Windows()->InstallationReportWin()->Report(), pdf, QStringLiteral("English")),
+            QString());
+        const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        QVERIFY2(!pdfinfo.isEmpty() && !pdftotext.isEmpty(), "poppler-utils (scripts/install-deps.sh) is needed");
+        QVERIFY(Run(pdfinfo, { pdf }).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+        const QString text = Run(pdftotext, { QStringLiteral("-raw"), pdf, QStringLiteral("-") });
+        QVERIFY(text.contains(QStringLiteral("Roof")));
+        // A cell's text may wrap: compared without the blanks.
+        const auto flat = [](QString words) { return words.remove(QRegularExpression(QStringLiteral("\\s"))); };
+        for (const QuarterResult& result : report.Quarters)
+            QVERIFY2(flat(text).contains(flat(result.Transponder->Channel)), qPrintable(result.Transponder->Channel));
+        for (const QString& row : { QStringLiteral("Low band horizontal"), QStringLiteral("High band vertical") })
+            QVERIFY2(flat(text).contains(flat(row)), qPrintable(row));
+        QVERIFY(!text.contains(QLatin1String(Password)));
+        QVERIFY(!text.contains(QStringLiteral("127.0.0.1")));
+        QVERIFY(!text.contains(QString::number(m_sim->Port())));
+    }
+
+    // A recording holds the receiver's one tuner on the transponder tuned
+    // now: every zap elsewhere gets that transponder's signal and stream.
+    // Strong readings or not, those quarters fail on the stream's identity,
+    // the diagnosis says why instead of blaming the dish, and the receiver
+    // goes back to its service.
+    void RecordingHoldsTheTuner()
+    {
+        ConnectAndLoad();
+        const std::string before = (*m_sim)->CurrentServiceReference();
+        (*m_sim)->SetRecording(before);
+        InstallationCheck& check = *m_app->InstallationChecker();
+        QSignalSpy finished(&check, &InstallationCheck::finished);
+        emit m_app->installationCheckRequested();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, Slow);
+        const InstallationReport report = finished.at(0).at(0).value<InstallationReport>();
+        QCOMPARE(int(report.Quarters.size()), 4);
+        int elsewhere = 0;
+        for (const QuarterResult& result : report.Quarters) {
+            QVERIFY(result.Transponder);
+            // Transport stream, network and namespace: the same transponder.
+            const bool recorded = result.Transponder->Reference.section(':', 4, 6)
+                == QString::fromStdString(before).section(':', 4, 6);
+            if (recorded)
+                continue;
+            ++elsewhere;
+            QVERIFY(result.Measured.Locked);
+            QVERIFY2(!result.Measured.RightStream, "a quarter took the recorded transponder's stream as its own");
+            QCOMPARE(Judge(result.Measured), QuarterVerdict::Fail);
+        }
+        QVERIFY(elsewhere >= 3);
+        QVERIFY(HasFinding(report, Finding::WrongStream));
+        QVERIFY(!HasFinding(report, Finding::AlignmentOrDishSize));
+        QVERIFY(!HasFinding(report, Finding::HighBandSwitching));
+        QTRY_COMPARE((*m_sim)->CurrentServiceReference(), before);
     }
 
     // Cancel after the first quarter: what was measured is reported, the

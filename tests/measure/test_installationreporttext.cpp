@@ -312,6 +312,15 @@ void TestInstallationReportText::findings_data()
         << "Only high band right circular is weak (Channel, 11953 MHz R): most likely that transponder "
            "itself; "
            "check again with another transponder in this quarter.";
+    // Every quarter that locked on another transponder's stream is named.
+    InstallationReport held = Sample();
+    held.Quarters[1].Measured.RightStream = false;
+    held.Quarters[3].Measured.RightStream = false;
+    QTest::newRow("wrong streams")
+        << held << Diagnosis { Finding::WrongStream, std::nullopt } << English
+        << "Low band vertical, high band vertical: the receiver delivered another transponder's stream, so "
+           "the readings there are not this transponder's. A recording or a second viewer probably holds "
+           "the tuner, or the receiver's channel list is out of date: check again when the tuner is free.";
 }
 
 void TestInstallationReportText::findings()

@@ -228,11 +228,21 @@ void TestInstallationVerdict::diagnosis_data()
     QTest::newRow("3 dB weaker in one band only is no skew") << Quarters(13, 9, 12, 11) << Findings {};
     QTest::newRow("one quarter alone")
         << Quarters(12, 12, 12, 5) << Findings { single(Quarter::HighVertical) };
-    QTest::newRow("wrong stream in one quarter") << [] {
-        QuarterList q = Quarters(12, 12, 12, 12);
-        q[1].RightStream = false;
+    const auto wrong = [](QuarterList q, std::initializer_list<int> at) {
+        for (const int i : at)
+            q[std::size_t(i)].RightStream = false;
         return q;
-    }() << Findings { single(Quarter::LowVertical) };
+    };
+    const auto wrongStream = [](std::optional<Quarter> q) { return Diagnosis { Finding::WrongStream, q }; };
+    QTest::newRow("wrong stream in one quarter")
+        << wrong(Quarters(12, 12, 12, 12), { 1 }) << Findings { wrongStream(Quarter::LowVertical) };
+    // A recording holding the one tuner: three quarters read the recorded
+    // transponder, strong or weak; that is no pattern of the dish.
+    QTest::newRow("tuner held elsewhere")
+        << wrong(Quarters(12, 6, 6, 12), { 1, 2, 3 }) << Findings { wrongStream(std::nullopt) };
+    QTest::newRow("wrong streams beside a weak quarter of its own")
+        << wrong(Quarters(5, 12, 12, 12), { 2, 3 })
+        << Findings { wrongStream(std::nullopt), single(Quarter::LowHorizontal) };
     QTest::newRow("missing quarter takes no part") << QuarterList { Locked(Quarter::LowHorizontal, 12),
         Locked(Quarter::LowVertical, 12), Locked(Quarter::HighHorizontal, 12),
         Missing(Quarter::HighVertical) } << Findings {};

@@ -352,6 +352,8 @@ struct ReceiverSim::Impl
     std::string ServiceName;
     // Until then the tuner is finding the transponder of a zap.
     Clock::time_point TunedAt;
+    // A timer recording that holds the one tuner on its transponder; empty: none.
+    std::string Recording;
     std::vector<Bouquet> Bouquets;
     std::shared_ptr<const std::string> ServicesPage;
     std::string VersionFile = VersionFilePage();
@@ -416,7 +418,17 @@ struct ReceiverSim::Impl
         Dish.SetLnbFault(old.Lnb());
     }
 
-    Carrier Tuned() const { return CarrierOf(ServiceReference, Dish.Seed()); }
+    // Where the one tuner is for a service: a recording keeps it on its own
+    // transponder, so a service elsewhere gets the recorded transponder's
+    // signal and stream (what a single-tuner box delivers when asked to zap
+    // away from a running recording).
+    const std::string& TunerOn(const std::string& reference) const
+    {
+        if (!Recording.empty() && TransponderKey(reference) != TransponderKey(Recording))
+            return Recording;
+        return reference;
+    }
+    Carrier Tuned() const { return CarrierOf(TunerOn(ServiceReference), Dish.Seed()); }
     bool Tuning() const { return Clock::now() < TunedAt; }
 
     void AddLog(LoggedRequest entry)
@@ -643,7 +655,7 @@ void ReceiverSim::Impl::Answer(
                     found = service.Name;
                 }
         if (!wanted.empty()) {
-            if (TransponderKey(wanted) != TransponderKey(ServiceReference))
+            if (TransponderKey(TunerOn(wanted)) != TransponderKey(TunerOn(ServiceReference)))
                 TunedAt = Clock::now() + TuningTime;
             ServiceReference = wanted;
             ServiceName = found;
@@ -895,15 +907,15 @@ StreamAdmission ReceiverSim::Impl::AdmitStream(const StreamRequest& request)
 TunerView ReceiverSim::Impl::TuneStream(const std::string& reference)
 {
     TunerView view;
-    const std::optional<ReferenceIds> ids = ParseReference(reference);
+    std::lock_guard lock(Mutex);
+    const std::optional<ReferenceIds> ids = ParseReference(TunerOn(reference));
     if (!ids)
         return view;
-    std::lock_guard lock(Mutex);
     // Without noise: a stream must not change the readings web/signal gives.
     // The one tuner delivers nothing while it is finding a transponder.
     const DishReading reading = Tuning() ? DishReading {}
                                          : Dish.ExactReadingAt(Dish.Azimuth() + DriftOffset(),
-                                             Dish.Elevation(), CarrierOf(reference, Dish.Seed()));
+                                             Dish.Elevation(), CarrierOf(TunerOn(reference), Dish.Seed()));
     const Transponder* wanted = FindTransponder(ids->Namespace, ids->Tsid, ids->Onid);
     if (reading.Source == Satellite::Wanted) {
         // A channel the list knows nothing more of still comes with the ids of its reference.
@@ -1356,6 +1368,12 @@ int ReceiverSim::Volume() const
 {
     std::lock_guard lock(m->Mutex);
     return m->Volume;
+}
+
+void ReceiverSim::SetRecording(const std::string& reference)
+{
+    std::lock_guard lock(m->Mutex);
+    m->Recording = reference;
 }
 
 void ReceiverSim::SetCurrentService(const std::string& reference, const std::string& name)

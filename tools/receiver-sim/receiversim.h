@@ -186,6 +186,9 @@ public:
     bool Muted() const;
     void SetVolume(int volume);
     int Volume() const;
+    // A recording on `reference` holds the one tuner (empty: none): services
+    // on other transponders get its transponder's signal and stream.
+    void SetRecording(const std::string& reference);
     // Tunes at once, without the tuning time a zap takes.
     void SetCurrentService(const std::string& reference, const std::string& name);
     std::string CurrentServiceName() const;
