@@ -15,8 +15,6 @@
 #include "receiversim.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -24,9 +22,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -51,29 +49,6 @@ void WaitUntil(Done done, qint64 ms)
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
         loop.exec();
     }
-}
-
-// CPU seconds of the threads of this process, by name (Linux: /proc).
-std::vector<std::pair<QString, double>> ThreadCpu()
-{
-    std::vector<std::pair<QString, double>> threads;
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QString line = QString::fromLatin1(stat.readAll());
-        const qsizetype open = line.indexOf(QLatin1Char('('));
-        const qsizetype close = line.lastIndexOf(QLatin1Char(')'));
-        if (open < 0 || close < open)
-            continue;
-        const QStringList fields = line.mid(close + 2).split(QLatin1Char(' '));
-        if (fields.size() < 13)
-            continue;
-        threads.emplace_back(line.mid(open + 1, close - open - 1) + QLatin1Char('/') + task,
-            (fields[11].toDouble() + fields[12].toDouble()) / tick);
-    }
-    return threads;
 }
 
 } // namespace
@@ -160,11 +135,6 @@ int main(int argc, char** argv)
         walls.push_back(seconds);
         std::printf("check %d: %.1f s wall, %.2f s CPU (the whole process: check, measuring passes and substitute receiver), %d of 4 pass\n",
             run + 1, seconds, cpu, passed);
-    }
-    std::printf("CPU by thread (the substitute receiver runs in this process):\n");
-    for (const auto& [name, seconds] : ThreadCpu()) {
-        if (seconds >= 0.05)
-            std::printf("  %-28s %.2f s\n", qPrintable(name), seconds);
     }
     stop.store(true);
     measuring.join();
