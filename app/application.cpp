@@ -157,6 +157,8 @@ bool Application::Start()
     m_channels->SetVlcPath(saved.settings.VlcPath);
     m_satelliteCheck->SetStreamingState(
         [channels = m_channels.get()] { return channels->StreamsToPlayer(); });
+    m_installationCheck->SetStreamingState(
+        [channels = m_channels.get()] { return channels->StreamsToPlayer(); });
     m_requests = std::make_unique<RequestWorker>(*m_main);
     connect(m_main.get(), &MainWindow::reloadBouquetListRequested, this, [this] { ReloadBouquetList(); });
     connect(m_main.get(), &MainWindow::channelClicked, this,
@@ -192,6 +194,14 @@ void Application::Shutdown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    // A check's test channel must not stay on the television: its zap back
+    // goes first, for at most the receiver's time-out.
+    if (m_installationCheck && m_installationCheck->IsRunning()) {
+        if (m_main)
+            m_main->hide();
+        const int seconds = std::clamp(m_state.General.TimeoutSeconds, 1, 60);
+        m_installationCheck->EndBeforeExit(std::chrono::seconds(seconds + 1));
+    }
     if (const QString reason = SaveSettingsFile(); !reason.isEmpty()) {
         const QString line = Text(TextSettingsNotSaved) + QLatin1Char(' ') + reason;
         qWarning("%s", qUtf8Printable(QString(line).replace(QLatin1Char('\n'), QLatin1Char(' '))));
@@ -266,6 +276,10 @@ void Application::ConnectAlignment()
         if (m_phoneView)
             m_phoneView->Publish();
         m_valueAge->NoAnswer();
+        // A stretch without answers ends a verdict as a lost lock does.
+        m_installationCheck->FollowReading(failed.Reading);
+        if (!m_installationCheck->IsRunning())
+            m_satelliteCheck->FollowReading(failed.Reading);
     });
     connect(main, &MainWindow::signalReadingShown, m_valueAge.get(), &ValueAgeWatch::ReadingShown);
     connect(main, &MainWindow::signalDisplayCleared, m_valueAge.get(), &ValueAgeWatch::Cleared);
@@ -336,10 +350,24 @@ void Application::ConnectInstallationCheck()
     connect(check, &InstallationCheck::started, this, [this] {
         // What the satellite check was doing is of the service tuned before.
         m_satelliteCheck->ChannelChanged();
+        // The test channels' readings belong to the report only: the best,
+        // the graph, hotter/colder and "new best" wait for the user's channel.
+        m_alignment->Pause();
+        m_windows->RefreshAlignmentWindow();
+        m_audio->Follow();
     });
     connect(check, &InstallationCheck::ended, this, [this] {
         // Back on the user's service: the next locked reading checks it.
         m_satelliteCheck->ChannelChanged();
+        if (m_alignment->Paused()) {
+            m_alignment->Resume(std::chrono::steady_clock::now());
+            m_windows->RefreshAlignmentWindow();
+            m_audio->Follow();
+        }
+    });
+    connect(check, &InstallationCheck::finished, this, [this](const InstallationReport& report) {
+        if (report.StillOn)
+            m_main->SetStatusText(Text(TextCheckStillOn).arg(PlainName(*report.StillOn)));
     });
     connect(check, &InstallationCheck::refused, this,
         [this](const QString& message) { m_main->ShowMessage(message, MessageIcon::Caution); });

@@ -130,7 +130,7 @@ ZapOutcome ChannelActions::ZapOrStream(const ZapPlan& plan, const RequestContext
     if (plan.Zap && !entry.Reference.isEmpty()) {
         // Named only once the receiver took it: a refused or failed zap says
         // why instead, and nothing is streamed from a receiver that failed.
-        if (!ReportFailedReply(context, RequestReceiver(context, ZapPath(entry.Reference))))
+        if (!ReportFailedZap(context, RequestReceiver(context, ZapPath(entry.Reference))))
             return outcome;
         outcome.Zapped = true;
         if (context.View)
@@ -141,7 +141,7 @@ ZapOutcome ChannelActions::ZapOrStream(const ZapPlan& plan, const RequestContext
         // The receiver now shows another channel; a player still running
         // plays what the receiver gives it, or nothing.
         if (outcome.Zapped)
-            m_playerStreaming.store(false);
+            m_player->store(0);
         return outcome;
     }
     if (!context.Profile) {
@@ -169,10 +169,19 @@ ZapOutcome ChannelActions::ZapOrStream(const ZapPlan& plan, const RequestContext
     const platform::Command vlc = platform::VlcCommand(plan.VlcPath, url);
     RunOnUiThreadAndWait(
         [&] {
-            if (platform::StartDetached(vlc)) {
-                m_playerStreaming.store(true);
+            const std::uint64_t number = ++m_playersStarted;
+            // A player closed by the user frees the tuner; a player started
+            // later is not ended by the earlier one's end.
+            const auto ended = [player = m_player, number] {
+                std::uint64_t running = number;
+                player->compare_exchange_strong(running, 0);
+            };
+            // Marked before the start, so that a player ending at once is seen.
+            const std::uint64_t before = m_player->exchange(number);
+            if (platform::StartDetachedWatched(vlc, ended))
                 outcome.PlayerStarted = true;
-            }
+            else
+                m_player->store(before);
         },
         context.Cancel.get());
     return outcome;

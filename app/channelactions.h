@@ -6,7 +6,9 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vantora {
@@ -82,9 +84,10 @@ public:
     // True from the start of the player on a stream of this receiver until
     // a zap without streaming or ForgetPlayerStream: the player runs on its
     // own, so this program cannot see it end. Any thread.
-    bool StreamsToPlayer() const { return m_playerStreaming.load(); }
+    // True from the player's start until it ends or the receiver is zapped.
+    bool StreamsToPlayer() const { return m_player->load() != 0; }
     // Another receiver was chosen.
-    void ForgetPlayerStream() { m_playerStreaming.store(false); }
+    void ForgetPlayerStream() { m_player->store(0); }
     // The ".." button beside the VLC path field: picks the VLC program with a
     // file requester; cancelling empties the setting but leaves the field.
     void SearchVlcPath();
@@ -102,7 +105,10 @@ private:
     // The tree shows bouquets (UI thread).
     bool m_treeFilled = false;
     QString m_vlcPath;
-    std::atomic<bool> m_playerStreaming { false };
+    // The number of the player started last while it streams, 0 otherwise;
+    // shared with the thread that sees a player end, which may outlive us.
+    std::shared_ptr<std::atomic<std::uint64_t>> m_player = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::uint64_t m_playersStarted = 0;
 };
 
 } // namespace vantora

@@ -5,6 +5,8 @@
 #include "i18n/texts.h"
 #include "measure/alignmenttracker.h"
 #include "measure/pointing.h"
+#include "measure/receiverreport.h"
+#include "measure/satellitedecision.h"
 #include "measure/signalreading.h"
 #include "measure/transponderchoice.h"
 #include "measure/tsidentityreader.h"
@@ -49,6 +51,8 @@ struct InstallationCheck::Run
     std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> Abort = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> Ended { false };
+    // Set under Mutex with Wake, so that an exit can wait for the zap back.
+    bool Done = false;
     std::mutex Mutex;
     std::condition_variable Wake;
     std::deque<SignalReading> Readings;
@@ -78,6 +82,7 @@ struct InstallationCheck::Steps
     Timings Times;
     std::shared_ptr<Run> Running;
     std::function<void(std::function<void(InstallationCheck&)>)> Hand;
+    QString Attempted; // the test channel last asked for
 
     bool Cancelled() const { return Running->Cancel->load(); }
 
@@ -118,14 +123,34 @@ struct InstallationCheck::Steps
         result.Measured.ThresholdDb = chosen.Mode ? QefEsNoDb(*chosen.Mode) : std::nullopt;
 
         Progress(quarter, circular, number, count, Step::Zapping);
-        RequestReceiver(Context, ZapPath(chosen.Reference));
+        Attempted = chosen.Channel;
+        const ReceiverReply zap = RequestReceiver(Context, ZapPath(chosen.Reference));
         const Clock::time_point zapped = Clock::now();
         if (Cancelled())
             return result;
-
+        // A zap that failed leaves the receiver where it was: whatever it
+        // shows now is not this quarter's.
+        result.Measured.Zap = ZapFailureOf(zap);
+        if (result.Measured.Zap != ZapFailure::None)
+            return result;
+        // The receiver's word for it: what it shows now, and that stream is read.
+        const CurrentServiceFetch shown = FetchCurrentService(Context);
+        if (Cancelled())
+            return result;
+        if (!shown.Service) {
+            result.Measured.Zap = shown.Reply.Kind == ReplyKind::TransportError ? ZapFailure::NoAnswer
+                                                                                : ZapFailure::OtherService;
+            return result;
+        }
+        if (!SameService(shown.Service->Reference, chosen.Reference)) {
+            result.Measured.Zap = ZapFailure::OtherService;
+            return result;
+        }
+        const QString shownReference = shown.Service->Reference;
         Progress(quarter, circular, number, count, Step::WaitingForLock);
         const Clock::time_point lockDeadline = zapped + Times.LockWait;
         std::vector<double> decibels;
+        bool noDbFigure = false;
         for (;;) {
             const std::optional<SignalReading> reading = NextReading(zapped, lockDeadline);
             if (!reading)
@@ -135,6 +160,8 @@ struct InstallationCheck::Steps
                 result.Measured.Locked = true;
                 if (verdict == Verdict::Locked)
                     decibels.push_back(reading->SnrDecibels);
+                else
+                    noDbFigure = true;
                 break;
             }
         }
@@ -144,18 +171,23 @@ struct InstallationCheck::Steps
         Progress(quarter, circular, number, count, Step::Measuring);
         const Clock::time_point sampleEnd = Clock::now() + Times.Sampling;
         while (const std::optional<SignalReading> reading = NextReading(zapped, sampleEnd)) {
-            if (JudgeReading(*reading) == Verdict::Locked)
+            const Verdict verdict = JudgeReading(*reading);
+            if (verdict == Verdict::Locked)
                 decibels.push_back(reading->SnrDecibels);
+            else if (verdict == Verdict::DbNotAvailable)
+                noDbFigure = true;
         }
         if (Cancelled())
             return result;
         if (!decibels.empty())
             result.Measured.Db = Median(decibels);
+        // The receiver's dB is a copy of its %: no figure to hold a margin against.
+        result.Measured.NoDbFigure = decibels.empty() && noDbFigure;
 
         Progress(quarter, circular, number, count, Step::CheckingStream);
         TsIdentityReader reader;
         const StreamRead read = ReadReceiverStream(
-            Context, chosen.Reference,
+            Context, shownReference,
             [&reader](QByteArrayView bytes) {
                 reader.Feed(bytes);
                 return !reader.Enough();
@@ -183,10 +215,17 @@ struct InstallationCheck::Steps
         const CurrentServiceFetch current = FetchCurrentService(Context);
         if (Cancelled())
             return;
-        const std::optional<std::uint32_t> satellite
-            = current.Service ? NamespaceOfReference(current.Service->Reference) : std::nullopt;
-        if (!satellite) {
+        if (!current.Service && current.Reply.Kind != ReplyKind::Ok) {
             Refuse(TextCheckNeedsReceiver);
+            return;
+        }
+        // The satellite check's rule: a recording, a cable or terrestrial
+        // channel or nothing at all has no satellite to check.
+        const std::optional<std::uint32_t> satellite = current.Service && WantedOf(*current.Service)
+            ? NamespaceOfReference(current.Service->Reference)
+            : std::nullopt;
+        if (!satellite) {
+            Refuse(TextCheckNoSatelliteChannel);
             return;
         }
         const LamedbFetch fetch = FetchLamedb(Context);
@@ -252,7 +291,16 @@ struct InstallationCheck::Steps
             Hand([](InstallationCheck& check) {
                 emit check.progressed(Quarter::LowHorizontal, false, 0, 0, Step::ZappingBack);
             });
-            RequestReceiver(back, ZapPath(current.Service->Reference));
+            const ReceiverReply reply = RequestReceiver(back, ZapPath(current.Service->Reference));
+            if (ZapFailureOf(reply) != ZapFailure::None && !Running->Abort->load()) {
+                // Where did it stay? Its own word where it gives one, else
+                // the last test channel asked for.
+                const CurrentServiceFetch now = FetchCurrentService(back);
+                if (!now.Service)
+                    report.StillOn = Attempted;
+                else if (!SameService(now.Service->Reference, current.Service->Reference))
+                    report.StillOn = now.Service->Name;
+            }
         }
         report.When = QDateTime::currentDateTime();
         Hand([report](InstallationCheck& check) { emit check.finished(report); });
@@ -283,11 +331,22 @@ InstallationCheck::~InstallationCheck()
 
 void InstallationCheck::Start()
 {
-    if (m_running)
+    if (m_running) {
+        // A cancelled check still zapping back: the user asked and hears why
+        // nothing starts.
+        if (m_running->Cancel->load())
+            emit refused(Text(TextCheckStillEnding));
         return;
+    }
     RequestContext context = m_makeContext ? m_makeContext() : RequestContext();
     if (!m_measuring || !context.Profile) {
         emit refused(Text(TextCheckNeedsReceiver));
+        emit ended();
+        return;
+    }
+    // One tuner cannot serve the player and the check's zaps.
+    if (m_streaming && m_streaming()) {
+        emit refused(Text(TextCheckWhileStreaming));
         emit ended();
         return;
     }
@@ -322,8 +381,27 @@ void InstallationCheck::Start()
                 emit check.ended();
             }
         });
+        {
+            const std::lock_guard lock(run->Mutex);
+            run->Done = true;
+        }
+        run->Wake.notify_all();
         run->Ended.store(true);
     });
+}
+
+bool InstallationCheck::EndBeforeExit(std::chrono::milliseconds limit)
+{
+    if (!m_running)
+        return true;
+    const std::shared_ptr<Run> run = m_running;
+    run->Stop(false);
+    std::unique_lock lock(run->Mutex);
+    const bool done = run->Wake.wait_for(lock, limit, [&run] { return run->Done; });
+    lock.unlock();
+    if (!done)
+        run->Stop(true);
+    return done;
 }
 
 void InstallationCheck::Cancel()

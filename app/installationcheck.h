@@ -64,6 +64,13 @@ public:
     void Start();
     // Ends a running check; it zaps back and reports what it measured.
     void Cancel();
+    // The program is closing: ends a running check and waits at most `limit`
+    // for its zap back, so that the receiver is not left on a test channel;
+    // then gives up on it. True when nothing was left running. Nothing of the
+    // check reaches the windows any more.
+    bool EndBeforeExit(std::chrono::milliseconds limit);
+    // True while the program streams to the player (the tuner is taken).
+    void SetStreamingState(std::function<bool()> streaming) { m_streaming = std::move(streaming); }
     // Every reading the main window shows, in order.
     void FollowReading(const SignalReading& reading);
     // Measuring stopped, or another receiver was chosen: a running check ends
@@ -97,6 +104,7 @@ private:
     ContextSource m_makeContext;
     BouquetSource m_bouquets;
     PlaceSource m_place;
+    std::function<bool()> m_streaming;
     Timings m_timings;
     std::shared_ptr<Core> m_core;
     std::shared_ptr<Run> m_running;

@@ -28,20 +28,13 @@ QString ReceiverKey(const DeviceProfile& profile)
         + profile.User;
 }
 
-bool IsLocked(const SignalReading& reading, bool before)
+// A stretch without usable readings (no answer, a dropped connection, values
+// out of range) ends the lock as far as a verdict goes: the dish may have
+// moved meanwhile, so the next locked reading checks again.
+bool IsLocked(const SignalReading& reading)
 {
-    switch (JudgeReading(reading)) {
-    case Verdict::Locked:
-    case Verdict::DbNotAvailable:
-        return true;
-    case Verdict::NoLock:
-    case Verdict::NoService:
-        return false;
-    case Verdict::NoAnswer:
-        break;
-    }
-    // An answer without usable values says nothing about the lock.
-    return before;
+    const Verdict judged = JudgeReading(reading);
+    return judged == Verdict::Locked || judged == Verdict::DbNotAvailable;
 }
 
 } // namespace
@@ -125,9 +118,13 @@ struct SatelliteCheck::Steps
         if (Cancelled())
             return;
         SatelliteVerdict verdict = DecideSatellite(*wanted, reader.Received(), nullptr, true, failure);
-        // The channel database only names a wrong satellite: a right one
-        // never waits for it.
-        if (verdict.Kind == SatelliteVerdictKind::Wrong && verdict.Stream.OriginalNetworkId) {
+        // Another transponder than the wanted one: only the channel database
+        // says whether it is on the wanted satellite, on another or unknown.
+        // A right one never waits for it.
+        const bool otherPair = verdict.Kind != SatelliteVerdictKind::Right
+            && (verdict.Kind == SatelliteVerdictKind::Wrong
+                || verdict.Reason == NotCheckedReason::UnknownTransponder);
+        if (otherPair) {
             const std::shared_ptr<const Lamedb> database = Database(Context);
             if (Cancelled())
                 return;
@@ -161,7 +158,7 @@ SatelliteCheck::~SatelliteCheck()
 
 void SatelliteCheck::FollowReading(const SignalReading& reading)
 {
-    const bool locked = IsLocked(reading, m_locked);
+    const bool locked = IsLocked(reading);
     if (locked == m_locked)
         return;
     m_locked = locked;

@@ -79,7 +79,7 @@ std::optional<SnrValue> SnrOf(const SignalReading& reading)
 
 void AlignmentTracker::Update(const SignalReading& reading, std::int64_t wallMsecs)
 {
-    if (m_receiverSince && reading.Time < *m_receiverSince)
+    if (m_paused || (m_receiverSince && reading.Time < *m_receiverSince))
         return;
     CurrentReading current { reading, JudgeReading(reading), SnrOf(reading), 0 };
     // A driver's unit holds until one of its locked readings says otherwise;
@@ -95,7 +95,8 @@ void AlignmentTracker::Update(const SignalReading& reading, std::int64_t wallMse
         m_lockOnWrongSatellite = false;
     if (lockedNow && !lockedBefore) {
         m_lockSince = reading.Time;
-        m_bestBeforeLock = m_best;
+        m_confirmedBest = m_best;
+        m_confirmedCount = m_bestCount;
     }
     m_current = std::move(current);
     TakeAsBestIfBetter();
@@ -165,6 +166,9 @@ void AlignmentTracker::StopMeasuring()
 void AlignmentTracker::ResetBest()
 {
     m_best.reset();
+    // A Wrong verdict after R goes back to nothing, not to the best forgotten.
+    m_confirmedBest.reset();
+    m_confirmedCount = m_bestCount;
     TakeAsBestIfBetter();
 }
 
@@ -173,12 +177,34 @@ void AlignmentTracker::SetSatelliteVerdict(const SatelliteVerdict& verdict)
     const bool turnedWrong
         = verdict.Kind == SatelliteVerdictKind::Wrong && m_satellite.Kind != SatelliteVerdictKind::Wrong;
     m_satellite = verdict;
-    if (verdict.Kind == SatelliteVerdictKind::Wrong)
+    if (verdict.Kind == SatelliteVerdictKind::Wrong) {
         m_lockOnWrongSatellite = true;
-    else if (verdict.Kind == SatelliteVerdictKind::Right)
+    } else if (verdict.Kind == SatelliteVerdictKind::Right) {
         m_lockOnWrongSatellite = false;
-    if (turnedWrong && m_best && m_lockSince && m_best->Time >= *m_lockSince)
-        m_best = m_bestBeforeLock;
+        // What was found up to now was on the right satellite and stays.
+        m_confirmedBest = m_best;
+        m_confirmedCount = m_bestCount;
+    }
+    if (turnedWrong && m_lockSince && m_bestCount != m_confirmedCount) {
+        m_best = m_confirmedBest;
+        m_confirmedCount = m_bestCount;
+    }
+}
+
+void AlignmentTracker::Pause()
+{
+    m_paused = true;
+    m_current.reset();
+}
+
+void AlignmentTracker::Resume(Clock::time_point since)
+{
+    m_paused = false;
+    // The lock of the user's channel begins afresh.
+    m_lockSince.reset();
+    m_lockOnWrongSatellite = false;
+    if (!m_receiverSince || *m_receiverSince < since)
+        m_receiverSince = since;
 }
 
 void AlignmentTracker::ChangeReceiver(Clock::time_point now)
@@ -186,7 +212,8 @@ void AlignmentTracker::ChangeReceiver(Clock::time_point now)
     m_current.reset();
     m_best.reset();
     m_lockSince.reset();
-    m_bestBeforeLock.reset();
+    m_confirmedBest.reset();
+    m_confirmedCount = m_bestCount;
     m_lockOnWrongSatellite = false;
     m_receiverSince = now;
 }

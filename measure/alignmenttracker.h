@@ -89,6 +89,13 @@ public:
     void ResetBest();
     // Another receiver: its best and current reading are not this one's.
     void ChangeReceiver(Clock::time_point now);
+    // Another program's zaps (the installation check) are under way: their
+    // readings are not of the user's dish and change nothing here (no
+    // current reading, best, history or log) until Resume. Readings taken
+    // before `since` on Resume still belong to the zaps and are left out.
+    void Pause();
+    void Resume(Clock::time_point since);
+    bool Paused() const { return m_paused; }
     // M: marks the current reading with the next number and returns it; the
     // number it already has when marked before; 0 without a current reading.
     int SetMarker();
@@ -96,8 +103,9 @@ public:
     // readings logged from now on carry it, the tone and the phone view read
     // it. Whoever checks clears it (NotYet) when it no longer holds. A best
     // found on a wrong satellite is no best: a Wrong verdict takes back the
-    // best of the lock it was made for, and that lock gives none until it
-    // ends or a check finds the right satellite.
+    // bests made since the lock began or since the last Right verdict,
+    // whichever came later, and that lock gives none until it ends or a
+    // check finds the right satellite.
     void SetSatelliteVerdict(const SatelliteVerdict& verdict);
     const SatelliteVerdict& Satellite() const { return m_satellite; }
 
@@ -147,7 +155,11 @@ private:
     std::optional<Clock::time_point> m_receiverSince;
     // When the lock now held began, and the best as it was before it.
     std::optional<Clock::time_point> m_lockSince;
-    std::optional<Best> m_bestBeforeLock;
+    // The best as it was when the lock began or a Right verdict last came,
+    // and the best count then: what a Wrong verdict goes back to.
+    std::optional<Best> m_confirmedBest;
+    std::uint64_t m_confirmedCount = 0;
+    bool m_paused = false;
     bool m_lockOnWrongSatellite = false;
     std::vector<Sample> m_history = std::vector<Sample>(HistoryCapacity);
     std::size_t m_first = 0;

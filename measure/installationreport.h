@@ -45,6 +45,9 @@ struct InstallationReport
     std::vector<QuarterResult> Quarters; // in the order of AllQuarters
     std::vector<Diagnosis> Findings;
     bool Cancelled = false; // stopped before every quarter was measured
+    // Zapping back to the service watched before failed: the receiver still
+    // shows this test channel (its name as the receiver sent it).
+    std::optional<QString> StillOn;
 };
 
 } // namespace vantora

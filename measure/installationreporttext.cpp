@@ -202,6 +202,20 @@ QuarterOutcome OutcomeOf(const QuarterResult* result)
         return QuarterOutcome::Marginal;
     case QuarterVerdict::NotAvailable:
         return QuarterOutcome::NotAvailable;
+    case QuarterVerdict::MarginUnknown:
+        return QuarterOutcome::MarginUnknown;
+    case QuarterVerdict::NotChecked:
+        switch (measured.Zap) {
+        case ZapFailure::NoAnswer:
+            return QuarterOutcome::ZapNoAnswer;
+        case ZapFailure::OtherService:
+            return QuarterOutcome::OtherService;
+        case ZapFailure::None:
+        case ZapFailure::Refused:
+        case ZapFailure::NotSwitched:
+            break;
+        }
+        return QuarterOutcome::ZapRefused;
     case QuarterVerdict::Fail:
         break;
     }
@@ -231,6 +245,14 @@ QString OutcomeText(QuarterOutcome outcome, const QString& language)
         return Text(TextCheckFailNoReading, language);
     case QuarterOutcome::NotAvailable:
         return Text(TextCheckNotAvailable, language);
+    case QuarterOutcome::MarginUnknown:
+        return Text(TextCheckMarginUnknown, language);
+    case QuarterOutcome::ZapRefused:
+        return Text(TextCheckNotCheckedZapRefused, language);
+    case QuarterOutcome::ZapNoAnswer:
+        return Text(TextCheckNotCheckedNoAnswer, language);
+    case QuarterOutcome::OtherService:
+        return Text(TextCheckNotCheckedOtherService, language);
     case QuarterOutcome::NotChecked:
         break;
     }
@@ -290,7 +312,7 @@ std::vector<InstallationReportRow> InstallationReportRows(
             const QuarterMeasurement& m = result->Measured;
             // A reading taken without lock or on another transponder's stream
             // is not this transponder's: it would only mislead.
-            const bool own = m.Locked && m.RightStream;
+            const bool own = m.Locked && m.RightStream && m.Zap == ZapFailure::None;
             if (m.Db && own)
                 row.Db = Decimal1(*m.Db);
             if (m.ThresholdDb)
@@ -302,6 +324,27 @@ std::vector<InstallationReportRow> InstallationReportRows(
     }
     return rows;
 }
+
+namespace {
+
+// The quarters of `report` that `matches` names, as a list in a sentence;
+// `fallback` when none does.
+template <typename Matches>
+QString QuartersWhere(const InstallationReport& report, const QString& language, Matches matches,
+    std::optional<Quarter> fallback)
+{
+    const bool circular = UsesCircularPolarisation(report);
+    QStringList where;
+    for (const QuarterResult& result : report.Quarters) {
+        if (result.Measured.Available && matches(result.Measured))
+            where << QuarterName(result.Measured.Where, circular, language);
+    }
+    if (where.isEmpty() && fallback)
+        where << QuarterName(*fallback, circular, language);
+    return where.join(QStringLiteral(", "));
+}
+
+} // namespace
 
 QString FindingText(const Diagnosis& finding, const InstallationReport& report, const QString& language)
 {
@@ -334,6 +377,21 @@ QString FindingText(const Diagnosis& finding, const InstallationReport& report, 
             where << QuarterName(*finding.Where, circular, language);
         return Text(TextCheckFindingWrongStream, language).arg(Capitalised(where.join(QStringLiteral(", "))));
     }
+    case Finding::ZapFailed:
+        return Text(TextCheckFindingZapFailed, language)
+            .arg(Capitalised(QuartersWhere(
+                report, language, [](const QuarterMeasurement& m) { return m.Zap != ZapFailure::None; },
+                finding.Where)));
+    case Finding::NoDbFigure:
+        return Text(TextCheckFindingNoDbFigure, language);
+    case Finding::NoThreshold:
+        return Text(TextCheckFindingNoThreshold, language)
+            .arg(Capitalised(QuartersWhere(
+                report, language,
+                [](const QuarterMeasurement& m) {
+                    return Judge(m) == QuarterVerdict::MarginUnknown && !m.NoDbFigure;
+                },
+                finding.Where)));
     case Finding::SingleTransponder:
         break;
     }
@@ -347,6 +405,8 @@ QString FindingText(const Diagnosis& finding, const InstallationReport& report, 
 QStringList InstallationReportDiagnosis(const InstallationReport& report, const QString& language)
 {
     QStringList lines;
+    if (report.StillOn)
+        lines << Text(TextCheckStillOn, language).arg(PlainName(*report.StillOn));
     if (report.Cancelled)
         lines << Text(TextCheckCancelled, language);
     for (const Diagnosis& finding : report.Findings)
@@ -357,7 +417,9 @@ QStringList InstallationReportDiagnosis(const InstallationReport& report, const 
     bool allPass = true;
     for (const Quarter quarter : AllQuarters) {
         const QuarterOutcome outcome = OutcomeOf(ResultFor(report, quarter));
-        if (outcome == QuarterOutcome::NotAvailable || outcome == QuarterOutcome::NotChecked)
+        if (outcome == QuarterOutcome::NotAvailable || outcome == QuarterOutcome::NotChecked
+            || outcome == QuarterOutcome::ZapRefused || outcome == QuarterOutcome::ZapNoAnswer
+            || outcome == QuarterOutcome::OtherService)
             continue;
         ++checked;
         allPass = allPass && outcome == QuarterOutcome::Pass;
@@ -426,7 +488,8 @@ QByteArray InstallationReportCsv(const InstallationReport& report)
         line << (mode ? DeliverySystemName(t->Mode->System).toLatin1() : QByteArray());
         line << (mode ? ModulationName(t->Mode->Mod).toLatin1() : QByteArray());
         line << (mode ? CodeRateName(t->Mode->Rate).toLatin1() : QByteArray());
-        const bool own = available && result->Measured.Locked && result->Measured.RightStream;
+        const bool own = available && result->Measured.Locked && result->Measured.RightStream
+            && result->Measured.Zap == ZapFailure::None;
         line << (own ? Number2(result->Measured.Db) : QByteArray());
         line << (available ? Number2(result->Measured.ThresholdDb) : QByteArray());
         line << (own ? Number2(Margin(result->Measured)) : QByteArray());
@@ -453,6 +516,22 @@ QByteArray InstallationReportCsv(const InstallationReport& report)
             break;
         case QuarterOutcome::NoReading:
             reason = "no reading";
+            break;
+        case QuarterOutcome::MarginUnknown:
+            verdict = "margin unknown";
+            reason = result->Measured.NoDbFigure ? "no dB figure" : "no threshold";
+            break;
+        case QuarterOutcome::ZapRefused:
+            verdict = "not checked";
+            reason = "zap refused";
+            break;
+        case QuarterOutcome::ZapNoAnswer:
+            verdict = "not checked";
+            reason = "no answer";
+            break;
+        case QuarterOutcome::OtherService:
+            verdict = "not checked";
+            reason = "other service";
             break;
         case QuarterOutcome::Fail:
             break;

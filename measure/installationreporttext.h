@@ -30,6 +30,10 @@ enum class QuarterOutcome {
     NoReading, // locked, but the receiver gave no dB value
     NotAvailable,
     NotChecked,
+    MarginUnknown, // locked on its own stream; no dB figure or no threshold
+    ZapRefused, // not checked: the receiver refused the zap or said it did not switch
+    ZapNoAnswer, // not checked: the zap got no answer
+    OtherService, // not checked: after the zap the receiver showed another service
 };
 
 // One line of the table, every cell already written out.
@@ -69,7 +73,8 @@ QString InstallationCheckProgressText(
 
 // The outcome of `result` (null: not measured).
 QuarterOutcome OutcomeOf(const QuarterResult* result);
-// "Pass", "Marginal", "Fail: no lock", "Not available on this satellite", …
+// "Pass", "Marginal", "Fail: no lock", "Not available on this satellite",
+// "Not checked: zap refused", …
 QString OutcomeText(QuarterOutcome outcome, const QString& language);
 
 // "≈ 4.2 dB", "≈ −0.6 dB": receivers' dB scales differ by a decibel or so,

@@ -36,11 +36,17 @@ QuarterVerdict Judge(const QuarterMeasurement& measurement)
 {
     if (!measurement.Available)
         return QuarterVerdict::NotAvailable;
-    if (!measurement.Locked || !measurement.RightStream || !measurement.Db)
+    if (measurement.Zap != ZapFailure::None)
+        return QuarterVerdict::NotChecked;
+    if (!measurement.Locked || !measurement.RightStream)
+        return QuarterVerdict::Fail;
+    if (measurement.NoDbFigure && !measurement.Db)
+        return QuarterVerdict::MarginUnknown;
+    if (!measurement.Db)
         return QuarterVerdict::Fail;
     const std::optional<double> margin = Margin(measurement);
     if (!margin)
-        return QuarterVerdict::Marginal;
+        return QuarterVerdict::MarginUnknown;
     if (*margin >= PassMarginDb)
         return QuarterVerdict::Pass;
     if (*margin >= MarginalMarginDb)
@@ -76,20 +82,41 @@ std::vector<Diagnosis> Diagnose(const std::vector<QuarterMeasurement>& quarters)
     std::vector<const QuarterMeasurement*> available;
     std::vector<const QuarterMeasurement*> weak;
     std::vector<Quarter> wrongStream;
+    std::vector<Quarter> notSwitched;
+    std::vector<Quarter> noThreshold;
+    bool noDbFigure = false;
     std::vector<QuarterMeasurement> ownStreams;
     for (const QuarterMeasurement& q : quarters) {
         if (!q.Available)
             continue;
+        if (q.Zap != ZapFailure::None) {
+            notSwitched.push_back(q.Where);
+            continue;
+        }
         if (q.Locked && !q.RightStream) {
             wrongStream.push_back(q.Where);
             continue;
         }
+        if (Judge(q) == QuarterVerdict::MarginUnknown) {
+            if (q.NoDbFigure)
+                noDbFigure = true;
+            else
+                noThreshold.push_back(q.Where);
+            continue;
+        }
         ownStreams.push_back(q);
     }
-    if (!wrongStream.empty()) {
-        findings.push_back({ Finding::WrongStream,
-            wrongStream.size() == 1 ? std::optional(wrongStream.front()) : std::nullopt });
-    }
+    const auto one = [](const std::vector<Quarter>& where) {
+        return where.size() == 1 ? std::optional(where.front()) : std::nullopt;
+    };
+    if (!notSwitched.empty())
+        findings.push_back({ Finding::ZapFailed, one(notSwitched) });
+    if (!wrongStream.empty())
+        findings.push_back({ Finding::WrongStream, one(wrongStream) });
+    if (noDbFigure)
+        findings.push_back({ Finding::NoDbFigure, std::nullopt });
+    if (!noThreshold.empty())
+        findings.push_back({ Finding::NoThreshold, one(noThreshold) });
     for (const QuarterMeasurement& q : ownStreams) {
         available.push_back(&q);
         if (Judge(q) != QuarterVerdict::Pass)

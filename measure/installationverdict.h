@@ -1,5 +1,7 @@
 #pragma once
 
+#include "receiver/receiverreply.h"
+
 #include <array>
 #include <optional>
 #include <vector>
@@ -39,6 +41,8 @@ enum class QuarterVerdict {
     Marginal,
     Fail,
     NotAvailable, // the satellite's list has no transponder there
+    MarginUnknown, // locked on its own stream, but no dB figure or no threshold to compare with
+    NotChecked, // the receiver was not on the chosen service: nothing of it was measured
 };
 
 // What was measured in one quarter.
@@ -50,14 +54,19 @@ struct QuarterMeasurement
     bool RightStream = true; // the stream's identity was the chosen transponder's
     std::optional<double> Db; // median of the readings
     std::optional<double> ThresholdDb; // quasi-error-free Es/N0 of its transmission mode
+    // Why the receiver was not on the chosen service; nothing else counts then.
+    ZapFailure Zap = ZapFailure::None;
+    // Locked, but the receiver gives no dB figure (its dB is a copy of its %).
+    bool NoDbFigure = false;
 };
 
 // Reading minus threshold; none without either.
 std::optional<double> Margin(const QuarterMeasurement& measurement);
 
-// Fail for no lock, a wrong stream or no reading; without a threshold a
-// locked quarter with a reading passes on the lock alone only when nothing
-// better can be said: it counts as Marginal, never as Pass.
+// NotChecked after a zap that failed; Fail for no lock, a wrong stream or no
+// reading; MarginUnknown for a lock on its own stream without a dB figure or
+// without a threshold (what the receiver or the list cannot say is no fault
+// of the dish, and no pass either); otherwise by the margin.
 QuarterVerdict Judge(const QuarterMeasurement& measurement);
 
 enum class Finding {
@@ -67,20 +76,25 @@ enum class Finding {
     VerticalWeaker, // vertical ≥ 3 dB below horizontal in both bands: skew or 13 V supply
     SingleTransponder, // one quarter alone is weak and no pattern above explains it: try another transponder
     WrongStream, // locked on another transponder's stream: the tuner is held elsewhere or the list is stale
+    ZapFailed, // the receiver did not switch to a quarter's service: nothing measured there
+    NoDbFigure, // the receiver gives no dB figure: locked quarters have no margin
+    NoThreshold, // the list leaves a transponder's mode open: its margin is unknown
 };
 
 struct Diagnosis
 {
     Finding What;
-    std::optional<Quarter> Where; // SingleTransponder; WrongStream when it was one quarter only
+    // SingleTransponder; WrongStream, ZapFailed and NoThreshold when it was one quarter only
+    std::optional<Quarter> Where;
     friend bool operator==(const Diagnosis&, const Diagnosis&) = default;
 };
 
 // The pattern of the quarters in plain findings, most telling first; empty
 // when every available quarter passes. Quarters not available take no part,
-// and neither do quarters that locked on another transponder's stream: what
-// was read there says nothing about the dish, so they make a finding of
-// their own and leave the patterns to the rest.
+// and neither do quarters that were not measured (a zap failed), that locked
+// on another transponder's stream or whose margin is unknown: what was read
+// there says nothing about the dish, so they make a finding of their own and
+// leave the patterns to the rest.
 std::vector<Diagnosis> Diagnose(const std::vector<QuarterMeasurement>& quarters);
 
 } // namespace vantora

@@ -5,6 +5,7 @@
 #include "i18n/texts.h"
 #include "receiver/receiverclient.h"
 #include "receiver/receiverstate.h"
+#include "receiver/textextract.h"
 
 namespace vantora {
 
@@ -59,6 +60,48 @@ bool ReportFailedReply(const RequestContext& context, const ReceiverReply& reply
     if (const QString text = FailureStatusText(reply); !text.isEmpty())
         ShowStatus(context, text);
     return false;
+}
+
+ZapFailure ZapFailureOf(const ReceiverReply& reply)
+{
+    switch (reply.Kind) {
+    case ReplyKind::Ok:
+        break;
+    case ReplyKind::TransportError:
+    case ReplyKind::Cancelled:
+        return ZapFailure::NoAnswer;
+    case ReplyKind::Refused:
+    case ReplyKind::HttpError:
+    case ReplyKind::TooLarge:
+    case ReplyKind::AddressInvalid:
+        return ZapFailure::Refused;
+    }
+    const QString state = ExtractTag(reply.Text(), QStringLiteral("<e2state>")).trimmed();
+    if (state.compare(QLatin1StringView("False"), Qt::CaseInsensitive) == 0)
+        return ZapFailure::NotSwitched;
+    return ZapFailure::None;
+}
+
+bool ReportFailedZap(const RequestContext& context, const ReceiverReply& reply)
+{
+    if (!ReportFailedReply(context, reply))
+        return false;
+    if (ZapFailureOf(reply) == ZapFailure::None)
+        return true;
+    // The receiver's own words stay out: they are shown as nothing they are not.
+    ShowStatus(context, Text(TextZapNotSwitched));
+    return false;
+}
+
+bool SameService(const QString& first, const QString& second)
+{
+    const auto normal = [](QString reference) {
+        reference = reference.trimmed();
+        while (reference.endsWith(u':'))
+            reference.chop(1);
+        return reference;
+    };
+    return normal(first).compare(normal(second), Qt::CaseInsensitive) == 0;
 }
 
 QString CurrentChannel(const RequestContext& context)

@@ -32,6 +32,21 @@ bool ReportFailedReply(const RequestContext& context, const ReceiverReply& reply
 // the context keeps measuring, nor when it was cancelled.
 bool FailureStopsMeasuring(const RequestContext& context, const ReceiverReply& reply);
 
+// What a zap's reply says, by the rule every zap follows: a failed request
+// (ReplyKind other than Ok) did not switch, and neither did an answer whose
+// e2state is "False". An answer without e2state (older web interfaces) is
+// taken at its word. A cancelled request counts as no answer.
+ZapFailure ZapFailureOf(const ReceiverReply& reply);
+
+// ReportFailedReply for a zap: also an answer that says the receiver did not
+// switch is shown ("did not switch"), without stopping the measuring, as the
+// receiver answered. True when the receiver switched.
+bool ReportFailedZap(const RequestContext& context, const ReceiverReply& reply);
+
+// Whether two service references name the same service: the receiver writes
+// hexadecimal fields in either case and may leave out the trailing colon.
+bool SameService(const QString& first, const QString& second);
+
 // Name of the receiver's current service ("web/subservices"), also written to
 // the status bar as "Current Channel: " and the name; "Playmode" when the
 // receiver plays a recording, and then the status bar is left alone. A failed

@@ -3,6 +3,9 @@
 #include "receiver/currentservice.h"
 #include "receiver/lamedb.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace vantora {
 
 std::optional<WantedTransport> WantedOf(const CurrentService& service)
@@ -54,27 +57,53 @@ SatelliteVerdict DecideSatellite(const WantedTransport& wanted, const ReceivedTr
 
     verdict.Reason = NotCheckedReason::None;
     const std::uint16_t tsid = *received.PatTransportStreamId;
-    const bool sameTsid = tsid == wanted.TransportStreamId
-        && (!received.TransportStreamId || *received.TransportStreamId == wanted.TransportStreamId);
-    const bool sameOnid
-        = !received.OriginalNetworkId || *received.OriginalNetworkId == wanted.OriginalNetworkId;
-    if (sameTsid && sameOnid) {
+    // The tables' own transport stream id where it came, the PAT's otherwise;
+    // when both came and disagree, the stream is not the wanted one.
+    const std::uint16_t receivedTsid = received.TransportStreamId.value_or(tsid);
+    const bool sameTsid = tsid == wanted.TransportStreamId && receivedTsid == wanted.TransportStreamId;
+    // A transport stream id alone repeats across satellites and operators:
+    // without the network id the stream proves nothing either way.
+    if (!received.OriginalNetworkId) {
+        verdict.Kind = SatelliteVerdictKind::NotChecked;
+        verdict.Reason = NotCheckedReason::NoNetworkId;
+        return verdict;
+    }
+    const std::uint16_t onid = *received.OriginalNetworkId;
+    if (sameTsid && onid == wanted.OriginalNetworkId) {
         verdict.Kind = SatelliteVerdictKind::Right;
         return verdict;
     }
-    verdict.Kind = SatelliteVerdictKind::Wrong;
-    // Only the pair names a transponder: a transport stream id alone repeats
-    // across networks.
-    if (!lamedb || !received.OriginalNetworkId)
+    // Another transponder: the channel list tells where it is.
+    std::vector<OrbitalPosition> positions;
+    if (lamedb) {
+        for (const LamedbTransponder& transponder : lamedb->Transponders) {
+            if (transponder.Key.TransportStreamId == receivedTsid && transponder.Key.OriginalNetworkId == onid
+                && std::find(positions.begin(), positions.end(), transponder.Position) == positions.end())
+                positions.push_back(transponder.Position);
+        }
+    }
+    const bool onWanted = std::find(positions.begin(), positions.end(), *wanted.Position) != positions.end();
+    if (onWanted && positions.size() == 1) {
+        // The dish is on the wanted satellite; the tuner locked elsewhere on it.
+        verdict.Kind = SatelliteVerdictKind::Right;
+        verdict.OtherTransponder = true;
         return verdict;
-    const std::optional<OrbitalPosition> position
-        = lamedb->PositionOf(received.TransportStreamId.value_or(tsid), *received.OriginalNetworkId);
-    // A list that puts the received ids on the wanted satellite cannot say
-    // where the dish points.
-    if (!position || position == wanted.Position)
+    }
+    if (positions.size() == 1) {
+        verdict.Kind = SatelliteVerdictKind::Wrong;
+        verdict.Received = positions.front();
+        verdict.TurnEast = ArcEastward(positions.front(), *wanted.Position);
         return verdict;
-    verdict.Received = position;
-    verdict.TurnEast = ArcEastward(*position, *wanted.Position);
+    }
+    // Unknown to the list, or on several satellites: wrong only when nothing
+    // fits the wanted one, that is when the network differs and the list does
+    // not offer the wanted position for the pair.
+    if (!onWanted && onid != wanted.OriginalNetworkId) {
+        verdict.Kind = SatelliteVerdictKind::Wrong;
+        return verdict;
+    }
+    verdict.Kind = SatelliteVerdictKind::NotChecked;
+    verdict.Reason = NotCheckedReason::UnknownTransponder;
     return verdict;
 }
 

@@ -21,11 +21,17 @@ std::optional<WantedTransport> WantedOf(const CurrentService& service);
 //   was ended): not checked for that reason;
 // - no position for the wanted service: not checked (NoService);
 // - no programme association table: not checked (NoPat);
-// - the stream's transport stream id and, where it came, its original network
-//   id equal the wanted ones: right;
-// - otherwise wrong, and where `lamedb` (may be null) places the received
-//   ids on one other satellite, that position and the turn towards the
-//   wanted one.
+// - only the PAT came (no network id): not checked (NoNetworkId), as a
+//   transport stream id alone repeats across satellites;
+// - the stream's transport stream id and original network id equal the
+//   wanted ones: right;
+// - another pair that `lamedb` (may be null) places on the wanted position
+//   alone: right, on another transponder (OtherTransponder);
+// - a pair it places on one other position: wrong, with that position and
+//   the turn towards the wanted one;
+// - a pair it does not place on one satellite: wrong when the network
+//   differs and the wanted position is not among its places, otherwise not
+//   checked (UnknownTransponder).
 // Never right without the stream's own tables.
 SatelliteVerdict DecideSatellite(const WantedTransport& wanted, const ReceivedTransport& received,
     const Lamedb* lamedb, bool locked, NotCheckedReason failure);

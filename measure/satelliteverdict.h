@@ -26,6 +26,8 @@ enum class NotCheckedReason {
     NoPat, // the stream sent no programme association table within the limit
     Streaming, // the program itself streams to the player; the tuner is busy
     Cancelled, // Stop, a change of receiver or channel, or Escape
+    NoNetworkId, // only the PAT came: a transport stream id alone repeats across satellites
+    UnknownTransponder, // the channel list places the received ids on no single satellite
 };
 
 // What the receiver's channel list says the current service is on.
@@ -61,6 +63,10 @@ struct SatelliteVerdict
     // the wanted one, positive when the wanted one lies east (the dish turns
     // towards it).
     std::optional<double> TurnEast;
+    // Right only: the stream is another transponder's that the channel list
+    // places on the wanted satellite (cross-polar lock from a wrong skew or
+    // supply voltage, a stale list, a recording holding the tuner).
+    bool OtherTransponder = false;
     ReceivedTransport Stream;
 
     friend bool operator==(const SatelliteVerdict&, const SatelliteVerdict&) = default;

@@ -23,6 +23,10 @@ TextKey ReasonKey(NotCheckedReason reason)
         return TextSatelliteReasonStreaming;
     case NotCheckedReason::Cancelled:
         return TextSatelliteReasonCancelled;
+    case NotCheckedReason::NoNetworkId:
+        return TextSatelliteReasonNoNetworkId;
+    case NotCheckedReason::UnknownTransponder:
+        return TextSatelliteReasonUnknownTransponder;
     case NotCheckedReason::None:
     case NotCheckedReason::NotYet:
         break;
@@ -66,6 +70,9 @@ QString SatelliteVerdictText(const SatelliteVerdict& verdict, const QString& lan
 {
     switch (verdict.Kind) {
     case SatelliteVerdictKind::Right:
+        if (verdict.Wanted && verdict.OtherTransponder)
+            return Text(TextSatelliteRightOtherTransponder, language)
+                .arg(FormatOrbitalPosition(*verdict.Wanted));
         if (verdict.Wanted)
             return Text(TextSatelliteRightAt, language).arg(FormatOrbitalPosition(*verdict.Wanted));
         return Text(TextSatelliteRight, language);

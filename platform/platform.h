@@ -41,6 +41,10 @@ public:
     virtual ~ProcessStarter() = default;
     // Starts the command detached, never waiting for it.
     virtual bool Start(const Command& command) = 0;
+    // Starts the command detached; `onEnded` runs on a thread of its own once
+    // the program has ended, also after this program stopped caring. By
+    // default the command goes to Start and is taken to run on.
+    virtual bool StartWatched(const Command& command, std::function<void()> onEnded);
     // Starts the command with a handle on it; `onEnded`, when given, runs on a
     // thread of its own once the program has ended. nullptr when it could not
     // start. By default the command goes to Start and the handle is on a
@@ -53,6 +57,8 @@ public:
 void SetProcessStarter(ProcessStarter* starter);
 // Starts the command through the current starter; false when it could not start.
 bool StartDetached(const Command& command);
+// StartDetached, telling `onEnded` (on a thread of its own) when the program ends.
+bool StartDetachedWatched(const Command& command, std::function<void()> onEnded);
 // Starts the command through the current starter with a handle on it; nullptr
 // when it could not start.
 std::unique_ptr<RunningProcess> StartAttached(const Command& command, std::function<void()> onEnded = {});

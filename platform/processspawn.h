@@ -13,7 +13,8 @@ namespace vantora::platform {
 std::unique_ptr<RunningProcess> SpawnProcess(const Command& command, std::function<void()> onEnded);
 
 // Starts `command` in a session of its own, never waiting for it; false when
-// it could not start.
-bool SpawnDetached(const Command& command);
+// it could not start. `onEnded`, when given, runs on a thread of its own once
+// the program has ended.
+bool SpawnDetached(const Command& command, std::function<void()> onEnded);
 
 } // namespace vantora::platform

@@ -22,7 +22,13 @@ public:
     {
         if (command.program.isEmpty())
             return false;
-        return SpawnDetached(command);
+        return SpawnDetached(command, {});
+    }
+    bool StartWatched(const Command& command, std::function<void()> onEnded) override
+    {
+        if (command.program.isEmpty())
+            return false;
+        return SpawnDetached(command, std::move(onEnded));
     }
     std::unique_ptr<RunningProcess> StartAttached(
         const Command& command, std::function<void()> onEnded) override
@@ -45,6 +51,11 @@ std::unique_ptr<RunningProcess> ProcessStarter::StartAttached(const Command& com
     return std::make_unique<EndedProcess>();
 }
 
+bool ProcessStarter::StartWatched(const Command& command, std::function<void()>)
+{
+    return Start(command);
+}
+
 void SetProcessStarter(ProcessStarter* starter)
 {
     g_starter.store(starter ? starter : &g_realStarter);
@@ -53,6 +64,11 @@ void SetProcessStarter(ProcessStarter* starter)
 bool StartDetached(const Command& command)
 {
     return g_starter.load()->Start(command);
+}
+
+bool StartDetachedWatched(const Command& command, std::function<void()> onEnded)
+{
+    return g_starter.load()->StartWatched(command, std::move(onEnded));
 }
 
 std::unique_ptr<RunningProcess> StartAttached(const Command& command, std::function<void()> onEnded)

@@ -40,6 +40,15 @@ struct ReceiverReply
     int ErrorNumber() const { return Kind == ReplyKind::HttpError ? int(HttpStatus) : CurlCode; }
 };
 
+// Why a zap did not take the receiver to the service asked for.
+enum class ZapFailure {
+    None, // the receiver switched
+    Refused, // refused (401/403), an error status or page, an answer too large, an invalid address
+    NoAnswer, // no answer: connection failed, dropped or timed out
+    NotSwitched, // the receiver answered that it did not switch (e2state False)
+    OtherService, // afterwards the receiver shows another service than the one asked for
+};
+
 // The kind of a finished transfer: libcurl's result, the status of the last
 // answer and its body. Only an answer that is no success can be a refusal: a channel called
 // "Forbidden Planet" in a successful one is just a name.

@@ -87,6 +87,10 @@ QColor OutcomeColour(QuarterOutcome outcome)
         return QColor(245, 190, 190);
     case QuarterOutcome::NotAvailable:
     case QuarterOutcome::NotChecked:
+    case QuarterOutcome::MarginUnknown:
+    case QuarterOutcome::ZapRefused:
+    case QuarterOutcome::ZapNoAnswer:
+    case QuarterOutcome::OtherService:
         break;
     }
     return QColor(225, 225, 225);

@@ -9,7 +9,7 @@ std::unique_ptr<RunningProcess> SpawnProcess(const Command&, std::function<void(
     return nullptr;
 }
 
-bool SpawnDetached(const Command&)
+bool SpawnDetached(const Command&, std::function<void()>)
 {
     return false;
 }

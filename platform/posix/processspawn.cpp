@@ -166,15 +166,17 @@ std::unique_ptr<RunningProcess> SpawnProcess(const Command& command, std::functi
     return std::make_unique<SpawnedProcess>(pid, std::move(onEnded));
 }
 
-bool SpawnDetached(const Command& command)
+bool SpawnDetached(const Command& command, std::function<void()> onEnded)
 {
     const pid_t pid = Spawn(command, true);
     if (pid < 0)
         return false;
     // Nobody waits for it but this thread, which collects its exit status so
     // that it leaves no zombie, however long it runs.
-    std::thread([pid] {
+    std::thread([pid, onEnded = std::move(onEnded)] {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
+        if (onEnded)
+            onEnded();
     }).detach();
     return true;
 }

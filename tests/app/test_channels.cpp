@@ -144,6 +144,7 @@ private slots:
     void zapOrStream();
     void failedZapSaysWhy_data();
     void failedZapSaysWhy();
+    void playerStateFollowsThePlayer();
     void hostileReferencesAndPathsStayOneArgument_data();
     void hostileReferencesAndPathsStayOneArgument();
     void zapRequestCarriesTheReference_data();
@@ -374,6 +375,49 @@ void TestChannels::zapOrStream()
         QCOMPARE(channels.view.StatusTexts().size(), statusBefore);
     else
         QCOMPARE(channels.view.LastStatus(), status);
+}
+
+// The tuner is the player's from its start until it ends: a player the user
+// closed frees it, and one that ends late does not free a newer one's.
+void TestChannels::playerStateFollowsThePlayer()
+{
+    class WatchingStarter final : public platform::ProcessStarter
+    {
+    public:
+        WatchingStarter() { platform::SetProcessStarter(this); }
+        ~WatchingStarter() override { platform::SetProcessStarter(nullptr); }
+        WatchingStarter(const WatchingStarter&) = delete;
+        WatchingStarter& operator=(const WatchingStarter&) = delete;
+        bool Start(const platform::Command&) override { return true; }
+        bool StartWatched(const platform::Command&, std::function<void()> onEnded) override
+        {
+            players << onEnded;
+            return true;
+        }
+        QList<std::function<void()>> players;
+    };
+
+    Channels channels;
+    channels.actions.ReloadBouquetList();
+    channels.Choose(QStringLiteral("streaming"));
+    channels.devices.VlcPathDisplay()->setText(QStringLiteral("/usr/bin/vlc"));
+    channels.vlcPort = QStringLiteral("8001");
+    WatchingStarter starter;
+    const QModelIndex service = channels.Tree().index(0, 0, channels.Tree().index(0, 0));
+
+    channels.Click(service);
+    QCOMPARE(starter.players.size(), 1);
+    QVERIFY(channels.actions.StreamsToPlayer());
+    starter.players[0](); // the user closes the player
+    QVERIFY(!channels.actions.StreamsToPlayer());
+
+    channels.Click(service);
+    channels.Click(service);
+    QCOMPARE(starter.players.size(), 3);
+    starter.players[1](); // the older of two ends
+    QVERIFY(channels.actions.StreamsToPlayer());
+    starter.players[2]();
+    QVERIFY(!channels.actions.StreamsToPlayer());
 }
 
 void TestChannels::failedZapSaysWhy_data()

@@ -4,12 +4,16 @@
 // what the four quarters show.
 #include "app/application.h"
 #include "app/installationcheck.h"
-#include "ui/installationprogressdialog.h"
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
+#include "measure/alignmenttracker.h"
+#include "measure/installationreporttext.h"
+#include "measure/receiverreport.h"
+#include "receiver/curltransfer.h"
 #include "simfixture.h"
 #include "tests/common/windowdriving.h"
 #include "ui/channeltreemodel.h"
+#include "ui/installationprogressdialog.h"
 #include "ui/installationreportpdf.h"
 #include "ui/installationreportwindow.h"
 #include "ui/mainwindow.h"
@@ -21,8 +25,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,6 +88,8 @@ class TestInstallationCheck final : public QObject
 private slots:
     void init()
     {
+        // A test that shut the program down ended every transfer.
+        ResumeTransfers();
         LoadTexts(QStringLiteral("English"));
         m_sim = std::make_unique<SimReceiver>();
         QVERIFY(m_sim->IsRunning());
@@ -93,9 +99,8 @@ private slots:
         const QByteArray content
             = "\xEF\xBB\xBF\n[Main]\nLanguage = English\nTimeout = 3\nSpeakAuto = 0\nSpeakTime = 3\n"
               "VLC-Path = \nReceiver = 0\n[0]\nName = Roof\nAddress = 127.0.0.1\nUser = root\nPass = "
-              + QByteArray(Password) + "\nWebPort = "
-            + QByteArray::number(m_sim->Port()) + "\nVlcPort = " + QByteArray::number((*m_sim)->StreamPort())
-            + "\nHTTPS = 0\n";
+            + QByteArray(Password) + "\nWebPort = " + QByteArray::number(m_sim->Port())
+            + "\nVlcPort = " + QByteArray::number((*m_sim)->StreamPort()) + "\nHTTPS = 0\n";
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
@@ -138,13 +143,25 @@ private slots:
         InstallationCheck& check = *m_app->InstallationChecker();
         QSignalSpy finished(&check, &InstallationCheck::finished);
         QSignalSpy quarters(&check, &InstallationCheck::quarterDone);
+        // The test channels' readings are the report's alone: no best, no
+        // graph, no "new best" from them.
+        const std::uint64_t bestsBefore = m_app->Alignment().BestCount();
+        std::optional<std::uint64_t> bestsAtTheEnd;
+        connect(&check, &InstallationCheck::finished, this, [&] {
+            QVERIFY(m_app->Alignment().Paused());
+            bestsAtTheEnd = m_app->Alignment().BestCount();
+        });
         QElapsedTimer took;
         took.start();
         emit m_app->installationCheckRequested();
         QVERIFY(check.IsRunning());
+        QVERIFY(m_app->Alignment().Paused());
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, Slow);
         qInfo("whole check: %lld ms", qint64(took.elapsed()));
         const InstallationReport report = finished.at(0).at(0).value<InstallationReport>();
+        QCOMPARE(bestsAtTheEnd, std::optional(bestsBefore));
+        QTRY_VERIFY(!m_app->Alignment().Paused());
+        QVERIFY(!report.StillOn);
         QCOMPARE(report.ReceiverName, QStringLiteral("Roof"));
         QCOMPARE(report.Satellite, std::optional(OrbitalPosition { 192 }));
         QVERIFY(!report.Cancelled);
@@ -180,15 +197,19 @@ private slots:
             QString());
         const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        QVERIFY2(!pdfinfo.isEmpty() && !pdftotext.isEmpty(), "poppler-utils (scripts/install-deps.sh) is needed");
+        QVERIFY2(
+            !pdfinfo.isEmpty() && !pdftotext.isEmpty(), "poppler-utils (scripts/install-deps.sh) is needed");
         QVERIFY(Run(pdfinfo, { pdf }).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
         const QString text = Run(pdftotext, { QStringLiteral("-raw"), pdf, QStringLiteral("-") });
         QVERIFY(text.contains(QStringLiteral("Roof")));
         // A cell's text may wrap: compared without the blanks.
-        const auto flat = [](QString words) { return words.remove(QRegularExpression(QStringLiteral("\\s"))); };
+        const auto flat
+            = [](QString words) { return words.remove(QRegularExpression(QStringLiteral("\\s"))); };
         for (const QuarterResult& result : report.Quarters)
-            QVERIFY2(flat(text).contains(flat(result.Transponder->Channel)), qPrintable(result.Transponder->Channel));
-        for (const QString& row : { QStringLiteral("Low band horizontal"), QStringLiteral("High band vertical") })
+            QVERIFY2(flat(text).contains(flat(result.Transponder->Channel)),
+                qPrintable(result.Transponder->Channel));
+        for (const QString& row :
+            { QStringLiteral("Low band horizontal"), QStringLiteral("High band vertical") })
             QVERIFY2(flat(text).contains(flat(row)), qPrintable(row));
         QVERIFY(!text.contains(QLatin1String(Password)));
         QVERIFY(!text.contains(QStringLiteral("127.0.0.1")));
@@ -221,7 +242,8 @@ private slots:
                 continue;
             ++elsewhere;
             QVERIFY(result.Measured.Locked);
-            QVERIFY2(!result.Measured.RightStream, "a quarter took the recorded transponder's stream as its own");
+            QVERIFY2(
+                !result.Measured.RightStream, "a quarter took the recorded transponder's stream as its own");
             QCOMPARE(Judge(result.Measured), QuarterVerdict::Fail);
         }
         QVERIFY(elsewhere >= 3);
@@ -277,6 +299,181 @@ private slots:
         QTRY_VERIFY(!check.IsRunning());
         QCOMPARE(finished.size(), 0);
         QVERIFY(Zaps(*m_sim).isEmpty());
+    }
+
+    // A zap that fails leaves the receiver on the user's channel: nothing is
+    // measured there and nothing passes, whatever the readings say.
+    void ZapFailures_data()
+    {
+        QTest::addColumn<int>("fault"); // FaultMode on web/zap; -1: every zap declined; -2: held on screen
+        QTest::addColumn<int>("failure"); // ZapFailure of every quarter
+        QTest::newRow("refused with 500") << int(receiversim::FaultMode::Status) << int(ZapFailure::Refused);
+        QTest::newRow("declined: e2state False") << -1 << int(ZapFailure::NotSwitched);
+        // Answered True, yet the receiver still shows the user's channel.
+        QTest::newRow("accepted, not switched") << -2 << int(ZapFailure::OtherService);
+        QTest::newRow("connection closed") << int(receiversim::FaultMode::Close) << int(ZapFailure::NoAnswer);
+    }
+    void ZapFailures()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, failure);
+        ConnectAndLoad();
+        const std::string before = (*m_sim)->CurrentServiceReference();
+        if (fault == -1) {
+            (*m_sim)->SetZapDenied(true);
+        } else if (fault == -2) {
+            (*m_sim)->SetZapIgnored(true);
+        } else {
+            receiversim::Fault zapFault;
+            zapFault.Mode = receiversim::FaultMode(fault);
+            zapFault.PathPrefix = "web/zap";
+            (*m_sim)->SetFault(zapFault);
+        }
+        InstallationCheck& check = *m_app->InstallationChecker();
+        QSignalSpy finished(&check, &InstallationCheck::finished);
+        QSignalSpy quarters(&check, &InstallationCheck::quarterDone);
+        emit m_app->installationCheckRequested();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, Slow);
+        const InstallationReport report = finished.at(0).at(0).value<InstallationReport>();
+        QCOMPARE(int(report.Quarters.size()), 4);
+        int checked = 0;
+        for (const QuarterResult& result : report.Quarters) {
+            // Held on screen, the receiver still shows the user's service:
+            // a quarter that chose that very service is rightly measured.
+            if (fault == -2 && result.Transponder
+                && SameService(result.Transponder->Reference, QString::fromStdString(before)))
+                continue;
+            ++checked;
+            QCOMPARE(int(result.Measured.Zap), failure);
+            QCOMPARE(Judge(result.Measured), QuarterVerdict::NotChecked);
+            QVERIFY(!result.Measured.Db);
+        }
+        QVERIFY(checked >= 3);
+        if (fault != -2) {
+            for (const QList<QVariant>& said : quarters) {
+                const QuarterResult result = said.at(0).value<QuarterResult>();
+                QVERIFY(OutcomeOf(&result) != QuarterOutcome::Pass);
+            }
+        }
+        QVERIFY(HasFinding(report, Finding::ZapFailed));
+        const QStringList diagnosis = InstallationReportDiagnosis(report, QStringLiteral("English"));
+        QVERIFY(!diagnosis.contains(Text(TextCheckAllPass, QStringLiteral("English"))));
+        // The receiver never left: nothing to report as left behind.
+        QVERIFY(!report.StillOn);
+        QCOMPARE((*m_sim)->CurrentServiceReference(), before);
+    }
+
+    // The zap back fails: the report and the status bar say where the
+    // receiver was left.
+    void ZapBackFails()
+    {
+        ConnectAndLoad();
+        receiversim::Fault zapBack;
+        zapBack.Mode = receiversim::FaultMode::Status;
+        zapBack.PathPrefix = "web/zap";
+        zapBack.After = 4;
+        (*m_sim)->SetFault(zapBack);
+        InstallationCheck& check = *m_app->InstallationChecker();
+        QSignalSpy finished(&check, &InstallationCheck::finished);
+        // Read as the report arrives: the satellite check speaks later.
+        QString statusAtTheEnd;
+        connect(&check, &InstallationCheck::finished, this,
+            [&] { statusAtTheEnd = m_app->Main()->StatusText(); });
+        emit m_app->installationCheckRequested();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, Slow);
+        const InstallationReport report = finished.at(0).at(0).value<InstallationReport>();
+        QVERIFY(report.StillOn);
+        QCOMPARE(*report.StillOn, report.Quarters.back().Transponder->Channel);
+        const QString said = Text(TextCheckStillOn).arg(PlainName(*report.StillOn));
+        QVERIFY(InstallationReportDiagnosis(report, QStringLiteral("English")).contains(said));
+        QCOMPARE(statusAtTheEnd.trimmed(), said);
+    }
+
+    // Closing the program in the middle of a check zaps back first.
+    void CloseDuringCheckZapsBack()
+    {
+        ConnectAndLoad();
+        const std::string before = (*m_sim)->CurrentServiceReference();
+        InstallationCheck& check = *m_app->InstallationChecker();
+        QSignalSpy quarters(&check, &InstallationCheck::quarterDone);
+        emit m_app->installationCheckRequested();
+        QTRY_COMPARE_WITH_TIMEOUT(quarters.size(), 1, Slow);
+        QVERIFY((*m_sim)->CurrentServiceReference() != before);
+        m_app->Shutdown();
+        QCOMPARE((*m_sim)->CurrentServiceReference(), before);
+    }
+
+    // Check installation pressed again while a cancelled check still zaps
+    // back says so instead of doing nothing.
+    void StartWhileZappingBack()
+    {
+        ConnectAndLoad();
+        InstallationCheck& check = *m_app->InstallationChecker();
+        QSignalSpy quarters(&check, &InstallationCheck::quarterDone);
+        QSignalSpy refused(&check, &InstallationCheck::refused);
+        emit m_app->installationCheckRequested();
+        QTRY_COMPARE_WITH_TIMEOUT(quarters.size(), 1, Slow);
+        QString shown;
+        testing::OnNextMessageBox(this, [&shown](QMessageBox* box) {
+            shown = box->text();
+            box->accept();
+        });
+        check.Cancel();
+        emit m_app->installationCheckRequested();
+        QCOMPARE(refused.size(), 1);
+        QTRY_COMPARE(shown, Text(TextCheckStillEnding));
+        QTRY_VERIFY_WITH_TIMEOUT(!check.IsRunning(), Slow);
+    }
+
+    // What cannot be checked is refused before any zap: a recording played,
+    // the program streaming to the player.
+    void RefusedBeforeAnyZap_data()
+    {
+        QTest::addColumn<bool>("playback");
+        QTest::addColumn<int>("message");
+        QTest::newRow("recording played") << true << int(TextCheckNoSatelliteChannel);
+        QTest::newRow("streaming to the player") << false << int(TextCheckWhileStreaming);
+    }
+    void RefusedBeforeAnyZap()
+    {
+        QFETCH(bool, playback);
+        QFETCH(int, message);
+        ConnectAndLoad();
+        InstallationCheck& check = *m_app->InstallationChecker();
+        if (playback)
+            (*m_sim)->SetPlayback(true);
+        else
+            check.SetStreamingState([] { return true; });
+        QSignalSpy refused(&check, &InstallationCheck::refused);
+        QSignalSpy finished(&check, &InstallationCheck::finished);
+        QString shown;
+        testing::OnNextMessageBox(this, [&shown](QMessageBox* box) {
+            shown = box->text();
+            box->accept();
+        });
+        emit m_app->installationCheckRequested();
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, Slow);
+        QTRY_COMPARE(shown, Text(TextKey(message)));
+        QTRY_VERIFY(!check.IsRunning());
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(Zaps(*m_sim).isEmpty());
+    }
+
+    // A receiver whose dB is a copy of its %: locked quarters have an
+    // unknown margin, said once, and are no weakness of the dish.
+    void ReceiverWithoutDbFigure()
+    {
+        ConnectAndLoad();
+        (*m_sim)->SetSignalTexts(std::array<std::string, 4> { "76 dB", "76 %", "0", "80 %" });
+        InstallationCheck& check = *m_app->InstallationChecker();
+        QSignalSpy finished(&check, &InstallationCheck::finished);
+        emit m_app->installationCheckRequested();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, Slow);
+        const InstallationReport report = finished.at(0).at(0).value<InstallationReport>();
+        for (const QuarterResult& result : report.Quarters)
+            QCOMPARE(Judge(result.Measured), QuarterVerdict::MarginUnknown);
+        QVERIFY(HasFinding(report, Finding::NoDbFigure));
+        QVERIFY(!HasFinding(report, Finding::AlignmentOrDishSize));
     }
 
     // Without a measurement running nothing is asked of the receiver.

@@ -148,17 +148,54 @@ private slots:
         QCOMPARE(m_check->Verdict().Reason, reason);
     }
 
-    // Without EIT the PAT alone decides (the transport stream id).
+    // Without EIT or SDT only the PAT's transport stream id comes, and that
+    // repeats across satellites: no verdict either way, on either peak.
+    void PatAlone_data()
+    {
+        QTest::addColumn<bool>("neighbour");
+        QTest::newRow("wanted peak") << false;
+        QTest::newRow("neighbour's peak") << true;
+    }
     void PatAlone()
     {
+        QFETCH(bool, neighbour);
         QVERIFY(Control(*m_roof, QStringLiteral("sim/stream?mode=noeit&sdt=0")));
-        PointAt(*m_roof, true);
+        PointAt(*m_roof, neighbour);
         m_check->SetStreamLimits(StreamLimits { std::chrono::milliseconds(1500), qsizetype(4) << 20 });
         m_check->FollowReading(Reading(true));
         QTRY_VERIFY_WITH_TIMEOUT(m_check->Verdict().Reason != NotCheckedReason::NotYet, 10000);
-        QCOMPARE(m_check->Verdict().Kind, SatelliteVerdictKind::Wrong);
+        QCOMPARE(m_check->Verdict().Kind, SatelliteVerdictKind::NotChecked);
+        QCOMPARE(m_check->Verdict().Reason, NotCheckedReason::NoNetworkId);
+        QVERIFY(m_check->Verdict().Stream.PatTransportStreamId);
         QCOMPARE(m_check->Verdict().Stream.OriginalNetworkId, std::nullopt);
-        QCOMPARE(m_check->Verdict().Received, std::nullopt);
+    }
+
+    // A stretch without usable readings (no answer, an empty answer, values
+    // out of range) ends the verdict as a lost lock does: the dish may have
+    // moved meanwhile. The first locked reading afterwards checks again.
+    void GapEndsTheVerdict_data()
+    {
+        QTest::addColumn<QString>("answer"); // "failed": the request failed
+        QTest::newRow("no answer") << "failed";
+        QTest::newRow("empty answer") << "";
+        QTest::newRow("values out of range")
+            << "<e2snrdb>99999999 dB</e2snrdb><e2snr>999999 %</e2snr><e2ber>0</e2ber><e2acg>80 %</e2acg>";
+    }
+    void GapEndsTheVerdict()
+    {
+        QFETCH(QString, answer);
+        PointAt(*m_roof, false);
+        m_check->FollowReading(Reading(true));
+        QTRY_COMPARE_WITH_TIMEOUT(m_check->Verdict().Kind, SatelliteVerdictKind::Right, 10000);
+        SignalReading gap = ParseSignalAnswer(answer == u"failed" ? QString() : answer);
+        if (answer == u"failed")
+            gap.Form = AnswerForm::Failed;
+        m_check->FollowReading(gap);
+        QCOMPARE(m_check->Verdict().Kind, SatelliteVerdictKind::NotChecked);
+        // Meanwhile the dish was turned to the neighbour: the next lock says so.
+        PointAt(*m_roof, true);
+        m_check->FollowReading(Reading(true));
+        QTRY_COMPARE_WITH_TIMEOUT(m_check->Verdict().Kind, SatelliteVerdictKind::Wrong, 10000);
     }
 
     // A receiver that refuses its channel database is checked all the same;

@@ -45,6 +45,7 @@ const Clock::time_point Start = Clock::time_point {} + 1h;
 //   "R"         reset the best   "S" measuring stops   "C" another receiver   "M" a marker
 //   "W"         the satellite check says: wrong satellite (23.5°E, turn west to 19.2°E)
 //   "G"         the check says: right satellite   "N" its verdict cleared (lock lost)
+//   "P"         the installation check's zaps begin   "U" they end, back on the user's channel
 SignalReading ReadingOf(const QString& step, Clock::time_point time)
 {
     SignalReading reading;
@@ -85,6 +86,10 @@ Clock::time_point Run(AlignmentTracker& tracker, const QString& steps, Clock::du
             tracker.ChangeReceiver(time);
         else if (step == u'M')
             tracker.SetMarker();
+        else if (step == u'P')
+            tracker.Pause();
+        else if (step == u'U')
+            tracker.Resume(time);
         else if (step == u'W' || step == u'G' || step == u'N')
             tracker.SetSatelliteVerdict(SatelliteOf(step));
         else
@@ -259,6 +264,17 @@ void TestAlignmentTracker::sequences_data()
         << "none" << 0 << "none" << Verdict::Locked;
     QTest::newRow("a right verdict keeps the best") << "12.00/60 G 12.50/62"
                                                     << "12.50 dB" << 3 << "0" << Verdict::Locked;
+    // The dish moved on within one lock: only what came after the right
+    // verdict is taken back.
+    QTest::newRow("a wrong verdict takes back only the bests after the right one")
+        << "12.00/60 12.50/62 G 13.00/65 14.00/70 W"
+        << "12.50 dB" << 2 << "150" << Verdict::Locked;
+    // Another transponder's readings during the installation check are not
+    // the dish's: back on the user's channel the best and distance are as before.
+    QTest::newRow("readings while paused change nothing") << "11.40/57 P 12.50/62 0.00/0 12.40/61 U 11.40/57"
+                                                          << "11.40 dB" << 1 << "0" << Verdict::Locked;
+    QTest::newRow("paused: no current reading") << "11.40/57 P 12.50/62"
+                                                << "11.40 dB" << 1 << "none" << Verdict::NoAnswer;
     QTest::newRow("absurd dB is no best") << "12.00/60 10000000/70"
                                           << "12.00 dB" << 1 << "none" << Verdict::NoAnswer;
     QTest::newRow("absurd dB first is no best") << "10000000/70"

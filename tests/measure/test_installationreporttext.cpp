@@ -170,8 +170,21 @@ void TestInstallationReportText::rows_data()
                                 << QStringList { "", "6.6", "", "Fail: no dB reading" }
                                 << int(QuarterOutcome::NoReading);
     QTest::newRow("no threshold") << Measured(q, 12.0, std::nullopt)
-                                  << QStringList { "12.0", "", "", "Marginal" }
-                                  << int(QuarterOutcome::Marginal);
+                                  << QStringList { "12.0", "", "", "Locked, margin unknown" }
+                                  << int(QuarterOutcome::MarginUnknown);
+    QuarterResult noFigure = Measured(q, std::nullopt, 6.6);
+    noFigure.Measured.NoDbFigure = true;
+    QTest::newRow("no dB figure") << noFigure << QStringList { "", "6.6", "", "Locked, margin unknown" }
+                                  << int(QuarterOutcome::MarginUnknown);
+    // The receiver stayed on the user's channel: its strong reading is not shown.
+    QuarterResult notSwitched = Measured(q, 12.5, 6.6);
+    notSwitched.Measured.Zap = ZapFailure::Refused;
+    QTest::newRow("zap refused") << notSwitched << QStringList { "", "6.6", "", "Not checked: zap refused" }
+                                 << int(QuarterOutcome::ZapRefused);
+    QuarterResult unanswered = Measured(q, 12.5, 6.6);
+    unanswered.Measured.Zap = ZapFailure::NoAnswer;
+    QTest::newRow("zap unanswered") << unanswered << QStringList { "", "6.6", "", "Not checked: no answer" }
+                                    << int(QuarterOutcome::ZapNoAnswer);
     QTest::newRow("not available") << NotAvailable(q)
                                    << QStringList { "", "", "", "Not available on this satellite" }
                                    << int(QuarterOutcome::NotAvailable);

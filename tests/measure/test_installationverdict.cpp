@@ -189,8 +189,23 @@ void TestInstallationVerdict::verdicts_data()
     QTest::newRow("no lock fails") << Unlocked(Quarter::LowHorizontal) << QuarterVerdict::Fail;
     QTest::newRow("strong on the wrong stream fails") << wrong << QuarterVerdict::Fail;
     QTest::newRow("locked without reading fails") << noReading << QuarterVerdict::Fail;
-    QTest::newRow("without threshold never passes") << noThreshold << QuarterVerdict::Marginal;
+    QTest::newRow("without threshold the margin is unknown") << noThreshold << QuarterVerdict::MarginUnknown;
     QTest::newRow("not available") << Missing(Quarter::HighVertical) << QuarterVerdict::NotAvailable;
+    // The receiver gives % posing as dB: locked, but no figure to judge.
+    QuarterMeasurement noFigure = Locked(Quarter::LowHorizontal, 15.0);
+    noFigure.Db.reset();
+    noFigure.NoDbFigure = true;
+    QTest::newRow("no dB figure: margin unknown") << noFigure << QuarterVerdict::MarginUnknown;
+    // A zap that failed leaves the receiver on the user's channel: whatever
+    // was read there is not this quarter's, however strong.
+    for (const auto& [name, failure] : { std::pair { "zap refused", ZapFailure::Refused },
+             std::pair { "zap unanswered", ZapFailure::NoAnswer },
+             std::pair { "zap not switched", ZapFailure::NotSwitched },
+             std::pair { "another service shown", ZapFailure::OtherService } }) {
+        QuarterMeasurement failed = Locked(Quarter::LowHorizontal, 12.5);
+        failed.Zap = failure;
+        QTest::newRow(name) << failed << QuarterVerdict::NotChecked;
+    }
 }
 
 void TestInstallationVerdict::verdicts()
@@ -240,12 +255,42 @@ void TestInstallationVerdict::diagnosis_data()
     // transponder, strong or weak; that is no pattern of the dish.
     QTest::newRow("tuner held elsewhere")
         << wrong(Quarters(12, 6, 6, 12), { 1, 2, 3 }) << Findings { wrongStream(std::nullopt) };
-    QTest::newRow("wrong streams beside a weak quarter of its own")
-        << wrong(Quarters(5, 12, 12, 12), { 2, 3 })
-        << Findings { wrongStream(std::nullopt), single(Quarter::LowHorizontal) };
+    QTest::newRow("wrong streams beside a weak quarter of its own") << wrong(Quarters(5, 12, 12, 12),
+        { 2, 3 }) << Findings { wrongStream(std::nullopt), single(Quarter::LowHorizontal) };
     QTest::newRow("missing quarter takes no part") << QuarterList { Locked(Quarter::LowHorizontal, 12),
         Locked(Quarter::LowVertical, 12), Locked(Quarter::HighHorizontal, 12),
         Missing(Quarter::HighVertical) } << Findings {};
+    const auto zapFailed = [](QuarterList q, std::initializer_list<int> at) {
+        for (const int i : at)
+            q[std::size_t(i)].Zap = ZapFailure::Refused;
+        return q;
+    };
+    const auto unknownMargin = [](QuarterList q, std::initializer_list<int> at, bool noFigure) {
+        for (const int i : at) {
+            if (noFigure) {
+                q[std::size_t(i)].Db.reset();
+                q[std::size_t(i)].NoDbFigure = true;
+            } else {
+                q[std::size_t(i)].ThresholdDb.reset();
+            }
+        }
+        return q;
+    };
+    // Every zap refused: the receiver stayed on one channel; nothing about
+    // the dish, least of all four passes.
+    QTest::newRow("every zap refused") << zapFailed(Quarters(12.5, 12.5, 12.5, 12.5), { 0, 1, 2, 3 })
+                                       << Findings { Diagnosis { Finding::ZapFailed, std::nullopt } };
+    QTest::newRow("one zap refused, the rest pass") << zapFailed(Quarters(6, 12, 12, 12),
+        { 0 }) << Findings { Diagnosis { Finding::ZapFailed, Quarter::LowHorizontal } };
+    // What the receiver or the list cannot say is no weakness of the dish.
+    QTest::newRow("no dB figure anywhere is not all weak") << unknownMargin(Quarters(14, 14, 14, 14),
+        { 0, 1, 2, 3 }, true) << Findings { Diagnosis { Finding::NoDbFigure, std::nullopt } };
+    QTest::newRow("no threshold anywhere is not all weak") << unknownMargin(Quarters(14, 14, 14, 14),
+        { 0, 1, 2, 3 }, false) << Findings { Diagnosis { Finding::NoThreshold, std::nullopt } };
+    QTest::newRow("unknown margins take no part in the pattern")
+        << unknownMargin(Quarters(12, 12, 6, 12), { 0 }, false)
+        << Findings { Diagnosis { Finding::NoThreshold, Quarter::LowHorizontal },
+               single(Quarter::HighHorizontal) };
     QTest::newRow("one weak beside a missing one") << QuarterList { Locked(Quarter::LowHorizontal, 6),
         Missing(Quarter::LowVertical), Locked(Quarter::HighHorizontal, 12), Missing(Quarter::HighVertical) }
                                                    << Findings { single(Quarter::LowHorizontal) };

@@ -70,8 +70,10 @@ private slots:
         const auto unchecked = SatelliteVerdictKind::NotChecked;
         QTest::newRow("right: ids equal")
             << Stream(1019, 1019, 1) << true << true << none << right << none << -9999 << 0.0;
-        QTest::newRow("right: tsid alone, no onid arrived")
-            << Stream(1019) << false << true << none << right << none << -9999 << 0.0;
+        // The PAT alone proves little: its id repeats across satellites.
+        QTest::newRow("tsid alone, no onid arrived: not checked")
+            << Stream(1019) << true << true << none << unchecked << NotCheckedReason::NoNetworkId << -9999
+            << 0.0;
         QTest::newRow("wrong: neighbour named with the list")
             << Stream(0x0c1c, 0x0c1c, 3) << true << true << none << wrong << none << 235 << -4.3;
         QTest::newRow("wrong: without the list nothing named")
@@ -80,14 +82,27 @@ private slots:
             << Stream(0x0010, 0x0010, 0x55) << true << true << none << wrong << none << -50 << 24.2;
         QTest::newRow("wrong: same tsid, other network")
             << Stream(1019, 1019, 2) << true << true << none << wrong << none << -9999 << 0.0;
-        QTest::newRow("wrong: tsid only, differs")
-            << Stream(0x0c1c) << true << true << none << wrong << none << -9999 << 0.0;
+        QTest::newRow("tsid only, differs: not checked")
+            << Stream(0x0c1c) << true << true << none << unchecked << NotCheckedReason::NoNetworkId << -9999
+            << 0.0;
         QTest::newRow("wrong: tables disagree, PAT right")
             << Stream(1019, 0x0c1c, 3) << true << true << none << wrong << none << 235 << -4.3;
-        QTest::newRow("wrong: ids on two satellites, nothing named")
-            << Stream(0x0500, 0x0500, 7) << true << true << none << wrong << none << -9999 << 0.0;
-        QTest::newRow("wrong: list puts it on the wanted satellite")
-            << Stream(0x0401, 0x0401, 1) << true << true << none << wrong << none << -9999 << 0.0;
+        // The pair is on the wanted satellite too: the evidence fits the right answer.
+        QTest::newRow("ids on two satellites, the wanted among them: not checked")
+            << Stream(0x0500, 0x0500, 7) << true << true << none << unchecked
+            << NotCheckedReason::UnknownTransponder << -9999 << 0.0;
+        // Cross-polar lock, a stale list, a recording holding the tuner: the
+        // dish is right, the transponder another.
+        QTest::newRow("right: list puts another transponder on the wanted satellite")
+            << Stream(0x0401, 0x0401, 1) << true << true << none << right << none << -9999 << 0.0;
+        QTest::newRow("unknown pair of the wanted network: not checked")
+            << Stream(0x0999, 0x0999, 1) << true << true << none << unchecked
+            << NotCheckedReason::UnknownTransponder << -9999 << 0.0;
+        QTest::newRow("another transponder of the wanted network, no list: not checked")
+            << Stream(0x0401, 0x0401, 1) << false << true << none << unchecked
+            << NotCheckedReason::UnknownTransponder << -9999 << 0.0;
+        QTest::newRow("wrong: unknown pair of another network")
+            << Stream(0x0999, 0x0999, 0x85) << true << true << none << wrong << none << -9999 << 0.0;
         QTest::newRow("no PAT within the limit") << Stream(std::nullopt, 1019, 1) << true << true << none
                                                  << unchecked << NotCheckedReason::NoPat << -9999 << 0.0;
         QTest::newRow("stream refused")
@@ -125,6 +140,8 @@ private slots:
         QCOMPARE(verdict.Reason, reason);
         QCOMPARE(verdict.Wanted, std::optional<OrbitalPosition>(Astra));
         QCOMPARE(verdict.Stream, received);
+        QCOMPARE(verdict.OtherTransponder,
+            kind == SatelliteVerdictKind::Right && received.PatTransportStreamId != std::uint16_t(1019));
         if (receivedTenths == -9999) {
             QCOMPARE(verdict.Received, std::nullopt);
             QCOMPARE(verdict.TurnEast, std::nullopt);

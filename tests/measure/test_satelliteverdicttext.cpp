@@ -81,6 +81,14 @@ void TestSatelliteVerdictText::words_data()
     QTest::newRow("right, no position") << english << Right(std::nullopt) << "Right satellite"
                                         << "Right satellite"
                                         << "right";
+    SatelliteVerdict otherTransponder = Right(astra);
+    otherTransponder.OtherTransponder = true;
+    QTest::newRow("right, another transponder")
+        << english << otherTransponder
+        << "Right satellite: 19.2°E, but another transponder – check polarisation and skew, or a recording "
+           "holds the tuner"
+        << "Right satellite"
+        << "right";
     // The neighbour: the wanted one lies west of what the dish receives.
     QTest::newRow("wrong, turn west")
         << english << Wrong(At(235), astra, -4.3)
@@ -129,6 +137,10 @@ void TestSatelliteVerdictText::words_data()
         { NotCheckedReason::NoPat, "no stream identity within 3 s" },
         { NotCheckedReason::Streaming, "the channel is streaming to VLC" },
         { NotCheckedReason::Cancelled, "cancelled" },
+        { NotCheckedReason::NoNetworkId,
+            "the stream carries no network id, and a transport stream id alone proves nothing" },
+        { NotCheckedReason::UnknownTransponder,
+            "the receiver's channel list does not place the received transponder on one satellite" },
     };
     for (const auto& [reason, words] : reasons)
         QTest::addRow("not checked: %s", words)

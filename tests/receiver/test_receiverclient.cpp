@@ -158,6 +158,8 @@ private slots:
     void invalidStoredAddressesAreNeverContacted_data();
     void invalidStoredAddressesAreNeverContacted();
     void noReceiverSelectedSendsNothing();
+    void zapAnswers_data();
+    void zapAnswers();
     void refusalsNeedAFailedStatus_data();
     void refusalsNeedAFailedStatus();
     void refusalSaysWhy();
@@ -673,6 +675,49 @@ void TestReceiverClient::noReceiverSelectedSendsNothing()
     QCOMPARE(Answer(context, "web/signal"), QStringLiteral("3"));
     QCOMPARE(m_view->LastStatus(), QStringLiteral("Error: 3"));
     QCOMPARE(Shared().MeasureStop.load(), 1);
+}
+
+// One rule for every zap: whether the receiver switched, from the answer's
+// status and its e2state, and what the status bar says when it did not.
+void TestReceiverClient::zapAnswers_data()
+{
+    QTest::addColumn<int>("fault"); // FaultMode on web/zap; -1: the receiver declines the zap
+    QTest::addColumn<int>("failure"); // ZapFailure
+    QTest::addColumn<bool>("stopsMeasuring");
+    QTest::addColumn<QString>("status"); // empty: the status bar is left alone
+    QTest::newRow("switched") << int(FaultMode::None) << int(ZapFailure::None) << false << "";
+    QTest::newRow("declined: e2state False")
+        << -1 << int(ZapFailure::NotSwitched) << false << Text(TextZapNotSwitched);
+    QTest::newRow("error status") << int(FaultMode::Status) << int(ZapFailure::Refused) << true
+                                  << "Error: 500";
+    QTest::newRow("connection closed")
+        << int(FaultMode::Close) << int(ZapFailure::NoAnswer) << true << "Error: 52";
+    // Older web interfaces answer without e2state: taken at their word.
+    QTest::newRow("empty answer") << int(FaultMode::Empty) << int(ZapFailure::None) << false << "";
+}
+
+void TestReceiverClient::zapAnswers()
+{
+    QFETCH(int, fault);
+    QFETCH(int, failure);
+    QFETCH(bool, stopsMeasuring);
+    QFETCH(QString, status);
+
+    SimReceiver sim;
+    QVERIFY(sim.IsRunning());
+    if (fault < 0) {
+        sim->SetZapDenied(true);
+    } else {
+        Fault zapFault = MakeFault(FaultMode(fault));
+        zapFault.PathPrefix = "web/zap";
+        sim->SetFault(zapFault);
+    }
+    const RequestContext context = sim.Context(m_view.get());
+    const ReceiverReply reply = RequestReceiver(context, ZapPath("1:0:19:283D:3FB:1:C00000:0:0:0:"));
+    QCOMPARE(int(ZapFailureOf(reply)), failure);
+    QCOMPARE(ReportFailedZap(context, reply), failure == int(ZapFailure::None));
+    QCOMPARE(m_view->LastStatus(), status);
+    QCOMPARE(Shared().MeasureStop.load(), stopsMeasuring ? 1 : 0);
 }
 
 void TestReceiverClient::refusalsNeedAFailedStatus_data()

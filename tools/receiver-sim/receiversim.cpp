@@ -373,6 +373,8 @@ struct ReceiverSim::Impl
     StreamMode Stream = StreamMode::Normal;
     bool StreamSdt = false;
     bool LamedbRefused = false;
+    bool ZapDenied = false;
+    bool ZapIgnored = false;
     std::unique_ptr<StreamServer> Streams;
 
     // Under Mutex.
@@ -446,6 +448,10 @@ struct ReceiverSim::Impl
         if (ActiveFault.Mode == FaultMode::None || ActiveFault.Count == 0
             || !StartsWith(path, ActiveFault.PathPrefix))
             return taken;
+        if (ActiveFault.After > 0) {
+            --ActiveFault.After;
+            return taken;
+        }
         taken = ActiveFault;
         if (ActiveFault.Count > 0 && --ActiveFault.Count == 0)
             ActiveFault = Fault {};
@@ -646,6 +652,7 @@ void ReceiverSim::Impl::Answer(
         response.set_content(VolumePage(text, Volume, Muted), XmlType);
     } else if (path == "web/zap") {
         const std::string wanted = Param(request, "sRef");
+        const std::string title = Param(request, "title").empty() ? wanted : Param(request, "title");
         std::string found;
         bool known = false;
         for (const Bouquet& bouquet : Bouquets)
@@ -654,7 +661,11 @@ void ReceiverSim::Impl::Answer(
                     known = true;
                     found = service.Name;
                 }
-        if (!wanted.empty()) {
+        if (ZapDenied) {
+            response.set_content(ZapDeniedPage(title), XmlType);
+            return;
+        }
+        if (!wanted.empty() && !ZapIgnored) {
             if (TransponderKey(TunerOn(wanted)) != TransponderKey(TunerOn(ServiceReference)))
                 TunedAt = Clock::now() + TuningTime;
             ServiceReference = wanted;
@@ -662,7 +673,7 @@ void ReceiverSim::Impl::Answer(
             ServiceRunning = true;
             Playback = wanted.find("1:0:0:0:0:0:0") != std::string::npos;
         }
-        response.set_content(ZapPage(known, found), XmlType);
+        response.set_content(ZapPage(title), XmlType);
     } else if (path == "web/getcurrent" || path == "api/getcurrent") {
         // Standby and a stopped service leave nothing tuned.
         const bool tuned = !Standby && (Playback || ServiceRunning);
@@ -1426,6 +1437,18 @@ void ReceiverSim::SetLamedbRefused(bool refused)
 {
     std::lock_guard lock(m->Mutex);
     m->LamedbRefused = refused;
+}
+
+void ReceiverSim::SetZapDenied(bool denied)
+{
+    std::lock_guard lock(m->Mutex);
+    m->ZapDenied = denied;
+}
+
+void ReceiverSim::SetZapIgnored(bool ignored)
+{
+    std::lock_guard lock(m->Mutex);
+    m->ZapIgnored = ignored;
 }
 
 void ReceiverSim::SetVersionFile(const std::string& content)

@@ -41,6 +41,7 @@ struct Fault
     FaultMode Mode = FaultMode::None;
     std::string PathPrefix; // affects paths starting with this ("web/signal"); empty: all
     int Count = -1; // number of requests to affect; -1: until cleared
+    int After = 0; // matching requests answered normally before the fault starts
     int DelayMs = 1000; // Late
     std::size_t HugeBytes = std::size_t(80) << 20;
     int Status = 500; // Status
@@ -116,9 +117,9 @@ struct SimOptions
 // channel database (see CarrierOf; a service it does not know reads as the
 // demo's own): the high band about 1 dB weaker, each transponder a little
 // apart, each losing its lock at its own threshold. A zap to another
-// transponder gives no lock for TuningTime, then that transponder's signal. The LNB may be skewed (see CrossPolarLeakHorizontal:
-// the horizontal polarisation suffers) or faulty (LnbFault); both outlast a
-// new seed, as noise does.
+// transponder gives no lock for TuningTime, then that transponder's signal. The LNB may be skewed (see
+// CrossPolarLeakHorizontal: the horizontal polarisation suffers) or faulty (LnbFault); both outlast a new
+// seed, as noise does.
 //
 // Control paths, never subject to authentication or faults:
 //   sim/state?angle=&drift=0|1&standby=0|1&playback=0|1&service=0|1&muted=0|1&volume=N   (JSON state)
@@ -201,6 +202,14 @@ public:
     int OpenStreams() const;
     // file?file=/etc/enigma2/lamedb refused with 403 (off at start).
     void SetLamedbRefused(bool refused);
+    // web/zap answered with e2state False and the service left as it is, as
+    // a receiver does for a service it will not start (parental control, a
+    // service it cannot tune now); off at start.
+    void SetZapDenied(bool denied);
+    // web/zap answered with e2state True but the service left as it is, as a
+    // receiver does when an on-screen question (a recording in the way, a
+    // PIN) holds the zap; off at start.
+    void SetZapIgnored(bool ignored);
     void SetVersionFile(const std::string& content);
 
     void SetAuth(AuthMode mode, const std::string& user = {}, const std::string& password = {});

@@ -189,13 +189,24 @@ std::string VolumePage(const std::string& resultText, int volume, bool muted)
     return page;
 }
 
-std::string ZapPage(bool found, const std::string& name)
+std::string ZapPage(const std::string& title)
+{
+    // The web interface plays whatever reference it is given and names it by
+    // the title asked for, else by the reference itself.
+    std::string page = XmlHeader;
+    page += "<e2simplexmlresult>\n";
+    page += Element(1, "e2state", "True");
+    page += Element(1, "e2statetext", XmlEscape("Active service is now '" + title + "'"));
+    page += "</e2simplexmlresult>\n";
+    return page;
+}
+
+std::string ZapDeniedPage(const std::string& title)
 {
     std::string page = XmlHeader;
     page += "<e2simplexmlresult>\n";
-    page += Element(1, "e2state", found ? "True" : "False");
-    page += Element(
-        1, "e2statetext", found ? XmlEscape("Active service is now '" + name + "'") : "Service not found");
+    page += Element(1, "e2state", "False");
+    page += Element(1, "e2statetext", XmlEscape("Service '" + title + "' is blocked by parental Control"));
     page += "</e2simplexmlresult>\n";
     return page;
 }

@@ -46,7 +46,9 @@ std::string SignalPage(const std::array<std::string, 4>& texts);
 std::string SubservicesPage(const std::string& reference, const std::string& name);
 std::string PowerStatePage(bool standby);
 std::string VolumePage(const std::string& resultText, int volume, bool muted);
-std::string ZapPage(bool found, const std::string& name);
+std::string ZapPage(const std::string& title);
+// A zap the receiver declines (parental control): e2state False, nothing switched.
+std::string ZapDeniedPage(const std::string& title);
 std::string AboutPage(const std::string& serviceName, const std::string& serviceReference);
 std::string AllServicesPage(const std::vector<Bouquet>& bouquets);
 std::string VersionFilePage();
