@@ -195,6 +195,8 @@ enum TextKey : int {
     TextPointingSunTime,
     TextPointingSunTimeTip,
     TextPointingSunToday,
+    TextPointingSunTodayComputer,
+    TextPointingSunTodayPlace,
     TextPowerOn,
     TextReboot,
     TextReconnect,

@@ -334,6 +334,10 @@ void TestPointingWindow::cityPickerFillsThePlace()
     QCOMPARE(window->LatitudeField()->text(), QStringLiteral("-33.87"));
     QCOMPARE(window->LongitudeField()->text(), QStringLiteral("151.21"));
     QCOMPARE(w.main.CurrentOptions().Latitude, std::optional<double>(-33.87));
+    // The sun time on Sydney's clock, not on the computer's in Berlin.
+    Type(window->SatelliteField(), QStringLiteral("156E"));
+    QVERIFY2(Value(window, TextPointingSunTime).endsWith(QStringLiteral(" local time (Australia/Sydney)")),
+        qPrintable(Value(window, TextPointingSunTime)));
     // Typing over it takes the city's name away again.
     Type(window->LongitudeField(), QStringLiteral("151.3"));
     QCOMPARE(picker->currentIndex(), 0);
