@@ -313,6 +313,7 @@ void Application::ConnectAlignment()
         // A verdict on the previous receiver's dish says nothing about this one.
         if (m_satelliteDisplay)
             m_satelliteDisplay->Show(SatelliteVerdict {});
+        m_windows->SetReceiverSatellite(std::nullopt); // until its current service is read
         m_windows->RefreshAlignmentWindow();
         m_audio->Follow();
     });

@@ -9,6 +9,7 @@
 #include "ui/mainwindow.h"
 #include "ui/phoneviewwindow.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QTimeZone>
 
@@ -194,7 +195,7 @@ void PhoneViewControl::Publish()
     }
     const auto now = AlignmentTracker::Clock::now();
     const QJsonValue pointing = m_pointingSource
-        ? PhonePointing(m_pointingSource(), QDate::currentDate(), QTimeZone::systemTimeZone())
+        ? PhonePointing(m_pointingSource(), QDateTime::currentDateTime(), QTimeZone::systemTimeZone())
         : QJsonValue();
     m_server->Publish(PhoneReadingEvent(m_tracker, now, pointing), PhoneHistoryEvent(m_tracker, now));
 }

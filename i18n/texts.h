@@ -206,6 +206,8 @@ enum TextKey : int {
     TextPointingSunTime,
     TextPointingSunTimeTip,
     TextPointingSunToday,
+    TextPointingSunTodayComputer,
+    TextPointingSunTodayPlace,
     TextPowerOn,
     TextReboot,
     TextReconnect,

@@ -1,5 +1,6 @@
 #include "measure/pointingsummary.h"
 
+#include "core/worldcities.h"
 #include "measure/sunposition.h"
 
 #include <cmath>
@@ -15,7 +16,15 @@ PointingInput PointingInputFrom(const Options& options, std::optional<OrbitalPos
         = options.Satellite.trimmed().isEmpty() ? receiverSatellite : ParseOrbitalPosition(options.Satellite);
     input.Declination = options.Declination;
     input.DishOffset = options.DishOffset.value_or(DefaultDishOffset);
+    if (input.Place)
+        input.Zone = PlaceZone(*input.Place);
     return input;
+}
+
+QTimeZone PlaceZone(GeoPlace place)
+{
+    const WorldCity* city = CityAt(place.Latitude, place.Longitude);
+    return city ? QTimeZone(city->TimeZone) : QTimeZone();
 }
 
 PointingSummary SummarizePointing(const PointingInput& input, QDate day, const QTimeZone& zone)
@@ -31,6 +40,22 @@ PointingSummary SummarizePointing(const PointingInput& input, QDate day, const Q
         summary.Magnetic = MagneticBearing(summary.Dish->Azimuth, *input.Declination);
     summary.Plate = PlateAngle(summary.Dish->Elevation, input.DishOffset);
     summary.SunTime = SunTimeAtAzimuth(*input.Place, summary.Dish->Azimuth, day, zone);
+    return summary;
+}
+
+PointingSummary SummarizePointingAt(
+    const PointingInput& input, const QDateTime& now, const QTimeZone& computerZone)
+{
+    const bool placeKnown = input.Zone.isValid();
+    const QTimeZone zone = placeKnown ? input.Zone : computerZone;
+    // "Today" is the place's: seen from Berlin late in the evening, it is
+    // already tomorrow in Sydney.
+    PointingSummary summary = SummarizePointing(input, now.toTimeZone(zone).date(), zone);
+    if (!placeKnown)
+        summary.Clock = SunClock::Computer;
+    else if (summary.SunTime
+        && zone.offsetFromUtc(*summary.SunTime) != computerZone.offsetFromUtc(*summary.SunTime))
+        summary.Clock = SunClock::Place;
     return summary;
 }
 
@@ -51,6 +76,22 @@ QString FormatBearing(double degrees)
 {
     const double rounded = std::round(degrees * 10.0) / 10.0;
     return FormatAngle(rounded >= 360.0 ? rounded - 360.0 : rounded);
+}
+
+QString SunTimeText(const PointingSummary& summary)
+{
+    if (!summary.SunTime)
+        return Text(TextPointingSunNotToday);
+    const QString time = summary.SunTime->toString(QStringLiteral("HH:mm"));
+    switch (summary.Clock) {
+    case SunClock::Same:
+        break;
+    case SunClock::Place:
+        return Text(TextPointingSunTodayPlace).arg(time, QString::fromUtf8(summary.SunTime->timeZone().id()));
+    case SunClock::Computer:
+        return Text(TextPointingSunTodayComputer).arg(time);
+    }
+    return Text(TextPointingSunToday).arg(time);
 }
 
 } // namespace
@@ -78,10 +119,7 @@ QList<PointingLine> PointingLines(const PointingSummary& summary)
         { TextPointingCompass,
             summary.Magnetic ? FormatBearing(*summary.Magnetic) : Text(TextPointingCompassNeedsDeclination) },
         { TextPointingPlate, plateText },
-        { TextPointingSunTime,
-            summary.SunTime
-                ? Text(TextPointingSunToday).arg(summary.SunTime->toString(QStringLiteral("HH:mm")))
-                : Text(TextPointingSunNotToday) },
+        { TextPointingSunTime, SunTimeText(summary) },
     };
 }
 

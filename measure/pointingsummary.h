@@ -22,11 +22,27 @@ struct PointingInput
     std::optional<OrbitalPosition> Satellite;
     std::optional<double> Declination; // degrees east
     double DishOffset = DefaultDishOffset;
+    // The place's own clock, known for the cities of the picker; invalid for
+    // a place typed by hand.
+    QTimeZone Zone;
 };
+
+// The clock of `place` when it is one of the picker's cities, else invalid.
+QTimeZone PlaceZone(GeoPlace place);
 
 // The input as the settings hold it: the typed satellite, or else the one the
 // receiver's current service is on.
 PointingInput PointingInputFrom(const Options& options, std::optional<OrbitalPosition> receiverSatellite);
+
+// Whose clock the sun time is read on.
+enum class SunClock {
+    // The place's, which shows the same time as the computer's.
+    Same,
+    // The place's own, which differs from the computer's: said with its name.
+    Place,
+    // The computer's, since the place's is not known: said so.
+    Computer,
+};
 
 // Every figure the pointing window and the phone view show.
 struct PointingSummary
@@ -36,9 +52,16 @@ struct PointingSummary
     std::optional<double> Magnetic; // compass bearing; none without a declination
     double Plate = 0;
     std::optional<QDateTime> SunTime; // none: not today
+    SunClock Clock = SunClock::Same;
 };
 
+// The figures with the sun time on `day` in `zone`.
 PointingSummary SummarizePointing(const PointingInput& input, QDate day, const QTimeZone& zone);
+
+// The figures at the moment `now`, with the sun time on the place's own day
+// and clock when its zone is known, else on the computer's (`computerZone`).
+PointingSummary SummarizePointingAt(
+    const PointingInput& input, const QDateTime& now, const QTimeZone& computerZone);
 
 // One line of figures: its label and its value in words and numbers.
 struct PointingLine

@@ -113,12 +113,12 @@ QByteArray PhoneReadingEvent(
     return QJsonDocument(event).toJson(QJsonDocument::Compact);
 }
 
-QJsonValue PhonePointing(const PointingInput& input, QDate day, const QTimeZone& zone)
+QJsonValue PhonePointing(const PointingInput& input, const QDateTime& now, const QTimeZone& computerZone)
 {
     if (!input.Place)
         return QJsonValue(QJsonValue::Null);
     QJsonArray rows;
-    for (const PointingLine& line : PointingLines(SummarizePointing(input, day, zone)))
+    for (const PointingLine& line : PointingLines(SummarizePointingAt(input, now, computerZone)))
         rows.append(QJsonArray { Text(line.Label), line.Value });
     return QJsonObject { { QStringLiteral("title"), Text(TextPointing) }, { QStringLiteral("rows"), rows } };
 }

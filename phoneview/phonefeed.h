@@ -4,6 +4,7 @@
 #include "measure/pointingsummary.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 
@@ -26,8 +27,8 @@ QByteArray PhoneReadingEvent(const AlignmentTracker& tracker, AlignmentTracker::
 
 // The pointing window's figures for the page's section under the graph, in
 // the current language: {"title": …, "rows": [[label, value], …]}; null
-// while no place is set.
-QJsonValue PhonePointing(const PointingInput& input, QDate day, const QTimeZone& zone);
+// while no place is set. The sun time as SummarizePointingAt gives it.
+QJsonValue PhonePointing(const PointingInput& input, const QDateTime& now, const QTimeZone& computerZone);
 
 // The SNR of the last two minutes in the tracker's display unit, oldest first,
 // as [age in ms, value or null] pairs.

@@ -201,7 +201,7 @@ void PointingWindow::SetReceiverSatellite(std::optional<OrbitalPosition> positio
 
 void PointingWindow::SetDay(QDate day, const QTimeZone& zone)
 {
-    m_day = day;
+    m_now = QDateTime(day, QTime(12, 0), zone);
     m_zone = zone;
     Recompute();
 }
@@ -249,8 +249,10 @@ PointingInput PointingWindow::ReadFields(QStringList* problems) const
     };
     const auto latitude = coordinate(m_latitude, CoordinateAxis::Latitude, TextPointingLatitude);
     const auto longitude = coordinate(m_longitude, CoordinateAxis::Longitude, TextPointingLongitude);
-    if (latitude && longitude)
+    if (latitude && longitude) {
         input.Place = GeoPlace { *latitude, *longitude };
+        input.Zone = PlaceZone(*input.Place);
+    }
 
     const QString satellite = m_satellite->text().trimmed();
     if (satellite.isEmpty()) {
@@ -287,7 +289,8 @@ void PointingWindow::Recompute()
     m_fromReceiver->setVisible(
         fromReceiver || (m_satellite->text().trimmed().isEmpty() && m_receiverSatellite));
 
-    const PointingSummary summary = SummarizePointing(input, m_day.value_or(QDate::currentDate()), m_zone);
+    const PointingSummary summary
+        = SummarizePointingAt(input, m_now.value_or(QDateTime::currentDateTime()), m_zone);
     const QList<PointingLine> lines = PointingLines(summary);
     const bool figures = summary.Dish.has_value();
     m_figures->setVisible(figures);

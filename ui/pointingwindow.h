@@ -6,6 +6,7 @@
 #include "measure/pointingsummary.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QTimeZone>
 #include <QWidget>
 
@@ -47,8 +48,9 @@ public:
     // fills the satellite field while the user has not typed one there.
     void SetReceiverSatellite(std::optional<OrbitalPosition> position);
 
-    // The figures are for `day` in `zone`: today in the system's time zone
-    // unless set (tests and screenshots fix them).
+    // The figures are for noon of `day` on a computer whose clock is in
+    // `zone`: now in the system's time zone unless set (tests and screenshots
+    // fix them).
     void SetDay(QDate day, const QTimeZone& zone);
 
     void Relabel();
@@ -104,7 +106,7 @@ private:
     SkewPicture* m_skewPicture = nullptr;
     std::optional<OrbitalPosition> m_receiverSatellite;
     bool m_satelliteTyped = false; // the satellite field holds what the user typed
-    std::optional<QDate> m_day;
+    std::optional<QDateTime> m_now;
     QTimeZone m_zone;
 };
 

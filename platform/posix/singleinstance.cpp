@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <utility>
@@ -98,21 +99,52 @@ void SetNonBlocking(int fd)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
+bool FitsSocketAddress(const QByteArray& path)
+{
+    return path.size() < qsizetype(sizeof(sockaddr_un::sun_path));
+}
+
+// A folder of this user's under the system's temporary folder, for sockets
+// whose place in the runtime folder is too long for an address. Anyone may
+// create names there, so a folder found in its place is used only when it is
+// a real directory of this user's that nobody else can enter: otherwise
+// someone else could answer in the running copy's name or see its socket.
+QByteArray PrivateShortFolder()
+{
+    const uid_t user = ::geteuid();
+    const QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/vantora-" + QByteArray::number(user);
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return QByteArray();
+    struct stat found = {};
+    if (::lstat(folder.constData(), &found) != 0 || !S_ISDIR(found.st_mode) || found.st_uid != user
+        || (found.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return QByteArray();
+    return folder;
+}
+
 // The socket of the copy holding `lockPath`: in the user's private runtime
 // folder, named after the lock's real path, since the settings folder may be
-// too deep for a socket address or on a file system without sockets.
+// too deep for a socket address or on a file system without sockets. A
+// runtime folder itself too deep gives way to a short private folder; every
+// start of this user's on this lock arrives at the same name either way.
 QByteArray SocketPath(const QString& lockPath)
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        return QByteArray();
     QString real = QFileInfo(lockPath).canonicalFilePath();
     if (real.isEmpty())
         real = QFileInfo(lockPath).absoluteFilePath();
-    const QByteArray name
-        = QCryptographicHash::hash(real.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    const QByteArray path = QFile::encodeName(runtime) + "/vantora-" + name + ".sock";
-    return path.size() < qsizetype(sizeof(sockaddr_un::sun_path)) ? path : QByteArray();
+    const QByteArray name = "vantora-"
+        + QCryptographicHash::hash(real.toUtf8(), QCryptographicHash::Sha1).toHex().left(16) + ".sock";
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) {
+        const QByteArray path = QFile::encodeName(runtime) + '/' + name;
+        if (FitsSocketAddress(path))
+            return path;
+    }
+    const QByteArray folder = PrivateShortFolder();
+    if (folder.isEmpty())
+        return QByteArray();
+    const QByteArray path = folder + '/' + name;
+    return FitsSocketAddress(path) ? path : QByteArray();
 }
 
 sockaddr_un Address(const QByteArray& path)

@@ -1,3 +1,5 @@
+#include "app/application.h"
+#include "app/satellitecheck.h"
 #include "app/settingsfile.h"
 #include "i18n/texts.h"
 #include "measure/alignmenttracker.h"
@@ -10,10 +12,12 @@
 #include "ui/windowmanager.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -71,6 +75,7 @@ private slots:
     void refusedFieldsSayWhy_data();
     void refusedFieldsSayWhy();
     void receiverSatelliteFillsOnlyAnUntypedField();
+    void anotherReceiverWithdrawsTheSatellite();
     void fieldsAreStoredAndReadBack();
     void cityPickerFillsThePlace();
     void languageSwitchRelabels();
@@ -226,6 +231,47 @@ void TestPointingWindow::receiverSatelliteFillsOnlyAnUntypedField()
     QCOMPARE(window->SatelliteField()->text(), QStringLiteral("28.2°E"));
 }
 
+// The program itself: the satellite offered is the chosen receiver's, never
+// the one chosen before, until the new one's current service has been read.
+void TestPointingWindow::anotherReceiverWithdrawsTheSatellite()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Vantora.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // Nothing is asked of either receiver here; port 9 would refuse anyway.
+    file.write("\xEF\xBB\xBF\n[Main]\nLanguage = English\nReceiver = 0\n[Options]\nLatitude = "
+               "51.507\nLongitude = -0.128\n"
+               "[0]\nName = Roof\nAddress = 127.0.0.1\nUser = \nPass = \nWebPort = 9\nHTTPS = 0\n"
+               "[1]\nName = Garden\nAddress = 127.0.0.1\nUser = \nPass = \nWebPort = 9\nHTTPS = 0\n");
+    file.close();
+    Application app(path);
+    QVERIFY(app.Start());
+    QAction* entry = app.Main()->menuBar()->findChild<QAction*>(MenuItemName(MainWindow::PointingEntry));
+    QVERIFY(entry);
+    entry->trigger();
+    PointingWindow* window = app.Windows()->Pointing();
+    QVERIFY(window);
+
+    CurrentService roof;
+    roof.Reference = QStringLiteral("1:0:19:283D:3FB:1:C00000:0:0:0:");
+    emit app.SatelliteChecker()->currentServiceRead(roof);
+    QCOMPARE(window->SatelliteField()->text(), QStringLiteral("19.2°E"));
+    QCOMPARE(app.Windows()->CurrentPointingInput().Satellite, std::optional(OrbitalPosition { 192 }));
+
+    app.Main()->ReceiverSelector()->setCurrentIndex(1);
+    emit app.Main()->ReceiverSelector()->activated(1);
+    QCOMPARE(window->SatelliteField()->text(), QString());
+    QVERIFY(!app.Windows()->CurrentPointingInput().Satellite);
+    QCOMPARE(window->ResultWords()->text(), Text(TextPointingIncomplete));
+
+    CurrentService garden;
+    garden.Reference = QStringLiteral("1:0:19:EF10:421:1:11A0000:0:0:0:");
+    emit app.SatelliteChecker()->currentServiceRead(garden);
+    QCOMPARE(window->SatelliteField()->text(), QStringLiteral("28.2°E"));
+}
+
 void TestPointingWindow::fieldsAreStoredAndReadBack()
 {
     QByteArray file;
@@ -288,6 +334,10 @@ void TestPointingWindow::cityPickerFillsThePlace()
     QCOMPARE(window->LatitudeField()->text(), QStringLiteral("-33.87"));
     QCOMPARE(window->LongitudeField()->text(), QStringLiteral("151.21"));
     QCOMPARE(w.main.CurrentOptions().Latitude, std::optional<double>(-33.87));
+    // The sun time on Sydney's clock, not on the computer's in Berlin.
+    Type(window->SatelliteField(), QStringLiteral("156E"));
+    QVERIFY2(Value(window, TextPointingSunTime).endsWith(QStringLiteral(" local time (Australia/Sydney)")),
+        qPrintable(Value(window, TextPointingSunTime)));
     // Typing over it takes the city's name away again.
     Type(window->LongitudeField(), QStringLiteral("151.3"));
     QCOMPARE(picker->currentIndex(), 0);

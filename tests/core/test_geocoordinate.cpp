@@ -1,8 +1,10 @@
 #include "core/geocoordinate.h"
 #include "core/worldcities.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QTest>
+#include <QTimeZone>
 
 #include <cmath>
 
@@ -94,7 +96,16 @@ void TestGeoCoordinate::citiesArePlausible()
         QVERIFY2(!names.contains(name), city.Name);
         names.insert(name);
         QVERIFY(std::fabs(city.Latitude) < 70 && std::fabs(city.Longitude) <= 180);
+        // A zone from another continent would put the sun time hours off:
+        // standard time lies within a few hours of the sun's.
+        const QTimeZone zone(city.TimeZone);
+        QVERIFY2(zone.isValid(), city.TimeZone);
+        const double hours
+            = zone.standardTimeOffset(QDateTime(QDate(2026, 1, 15), QTime(12, 0), zone)) / 3600.0;
+        QVERIFY2(std::fabs(hours - city.Longitude / 15.0) < 3, city.Name);
+        QCOMPARE(CityAt(city.Latitude, city.Longitude), &city);
     }
+    QVERIFY(!CityAt(52.52, 13.405));
     // Spot checks against the pointing table's places.
     for (const WorldCity& city : cities) {
         if (QLatin1String(city.Name) == QLatin1String("Berlin"))

@@ -1,4 +1,7 @@
+#include "core/worldcities.h"
+#include "i18n/texts.h"
 #include "measure/pointing.h"
+#include "measure/pointingsummary.h"
 #include "measure/sunposition.h"
 
 #include <QTest>
@@ -21,6 +24,8 @@ private slots:
     void sunMatchesThePublishedReference();
     void sunTime_data();
     void sunTime();
+    void sunTimeOnThePlacesClock_data();
+    void sunTimeOnThePlacesClock();
 };
 
 namespace {
@@ -190,6 +195,91 @@ void TestPointing::sunTime()
     QVERIFY(sun.Elevation > 0);
     QVERIFY2(std::fabs(std::remainder(sun.Azimuth - azimuth, 360.0)) < 0.05,
         qPrintable(QString::number(sun.Azimuth)));
+}
+
+// A city abroad, seen from a computer in Berlin: the sun time on the city's
+// own clock and day, named; a city in the computer's zone and a place typed
+// by hand read the computer's clock, the latter said so.
+void TestPointing::sunTimeOnThePlacesClock_data()
+{
+    QTest::addColumn<QString>("city"); // empty: typed by hand, Berlin's centre a little off
+    QTest::addColumn<QString>("satellite");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QByteArray>("zone"); // the clock the time is read on
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<int>("offsetHours"); // of that clock at the sun time
+    QTest::addColumn<int>("clock");
+
+    const QTimeZone berlin("Europe/Berlin");
+    const int place = int(SunClock::Place);
+    QTest::newRow("Sydney late in Berlin's evening: already tomorrow there")
+        << "Sydney"
+        << "156E" << QDateTime(QDate(2026, 12, 13), QTime(23, 30), berlin) << QByteArray("Australia/Sydney")
+        << QDate(2026, 12, 14) << 11 << place;
+    QTest::newRow("New York after Berlin's midnight: still yesterday there")
+        << "New York"
+        << "97W" << QDateTime(QDate(2026, 12, 14), QTime(3, 0), berlin) << QByteArray("America/New_York")
+        << QDate(2026, 12, 13) << -5 << place;
+    QTest::newRow("New York the day its clocks go forward, Berlin's not yet")
+        << "New York"
+        << "97W" << QDateTime(QDate(2026, 3, 8), QTime(18, 0), berlin) << QByteArray("America/New_York")
+        << QDate(2026, 3, 8) << -4 << place;
+    QTest::newRow("Reykjavik, on UTC all year")
+        << "Reykjavik"
+        << "1W" << QDateTime(QDate(2026, 6, 21), QTime(12, 0), berlin) << QByteArray("Atlantic/Reykjavik")
+        << QDate(2026, 6, 21) << 0 << place;
+    QTest::newRow("Paris reads Berlin's clock")
+        << "Paris"
+        << "19.2E" << QDateTime(QDate(2026, 12, 13), QTime(12, 0), berlin) << QByteArray("Europe/Paris")
+        << QDate(2026, 12, 13) << 1 << int(SunClock::Same);
+    QTest::newRow("typed by hand: the computer's clock")
+        << ""
+        << "19.2E" << QDateTime(QDate(2026, 12, 13), QTime(23, 30), berlin) << QByteArray("Europe/Berlin")
+        << QDate(2026, 12, 13) << 1 << int(SunClock::Computer);
+}
+
+void TestPointing::sunTimeOnThePlacesClock()
+{
+    QFETCH(QString, city);
+    QFETCH(QString, satellite);
+    QFETCH(QDateTime, now);
+    QFETCH(QByteArray, zone);
+    QFETCH(QDate, day);
+    QFETCH(int, offsetHours);
+    QFETCH(int, clock);
+    LoadTexts(QStringLiteral("English"));
+
+    Options options;
+    options.Latitude = 52.52;
+    options.Longitude = 13.405;
+    for (const WorldCity& known : WorldCities()) {
+        if (QString::fromUtf8(known.Name) == city) {
+            options.Latitude = known.Latitude;
+            options.Longitude = known.Longitude;
+        }
+    }
+    options.Satellite = satellite;
+    const PointingInput input = PointingInputFrom(options, std::nullopt);
+    QVERIFY(input.Place);
+    const PointingSummary summary = SummarizePointingAt(input, now, QTimeZone("Europe/Berlin"));
+    QVERIFY(summary.Dish);
+    QVERIFY(summary.SunTime);
+    const QDateTime sun = *summary.SunTime;
+    QCOMPARE(sun.timeZone().id(), zone);
+    QCOMPARE(sun.date(), day);
+    QCOMPARE(sun.offsetFromUtc(), offsetHours * 3600);
+    QCOMPARE(int(summary.Clock), clock);
+    // The dish faces the sun then, and the sun is up.
+    const SunPosition position = SunAt(*input.Place, sun);
+    QVERIFY(position.Elevation > 0);
+    QVERIFY(std::fabs(std::remainder(position.Azimuth - summary.Dish->Azimuth, 360.0)) < 0.05);
+
+    const QString time = sun.toString(QStringLiteral("HH:mm"));
+    const QString expected = clock == int(SunClock::Place)
+        ? QStringLiteral("today at %1 local time (%2)").arg(time, QString::fromLatin1(zone))
+        : clock == int(SunClock::Computer) ? QStringLiteral("today at %1 by this computer's clock").arg(time)
+                                           : QStringLiteral("today at %1").arg(time);
+    QCOMPARE(PointingLines(summary).last().Value, expected);
 }
 
 QTEST_GUILESS_MAIN(TestPointing)

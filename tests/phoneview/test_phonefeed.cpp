@@ -233,8 +233,8 @@ void TestPhoneFeed::satelliteLineInTheProgramsLanguage()
 void TestPhoneFeed::pointingGoesAlongOnceAPlaceIsSet()
 {
     LoadTexts(QStringLiteral("English"));
-    const QDate day(2026, 12, 13);
     const QTimeZone zone("Europe/Berlin");
+    const QDateTime day(QDate(2026, 12, 13), QTime(12, 0), zone);
     AlignmentTracker tracker;
     PointingInput input;
     input.Satellite = OrbitalPosition { 192 };
