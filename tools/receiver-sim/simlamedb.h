@@ -34,7 +34,8 @@ struct Transponder
     // The line below the transponder's key, as the receiver writes it: seven
     // fields for DVB-S, eleven for DVB-S2.
     std::string Line() const;
-    bool HighBand() const { return FrequencyKhz >= 11700000; }
+    // As a receiver switches: the high band only above the LNB's 11.7 GHz.
+    bool HighBand() const { return FrequencyKhz > 11700000; }
 };
 
 struct Channel
