@@ -73,6 +73,14 @@ struct LamedbTransponder
     LamedbModulation Modulation = LamedbModulation::Auto;
     int Rolloff = 0; // 0: 0.35, 1: 0.25, 2: 0.20
     int Pilot = 2; // 0 off, 1 on, 2 auto
+    // A multistream transponder's input stream and its physical-layer
+    // scrambling (code, mode 0 root, 1 gold, 2 combo); none for a single stream.
+    std::optional<int> InputStreamId;
+    std::optional<int> PlsCode;
+    std::optional<int> PlsMode;
+    // A T2-MI stream carried inside: its physical layer pipe and PID.
+    std::optional<int> T2miPlpId;
+    std::optional<int> T2miPid;
 
     friend bool operator==(const LamedbTransponder&, const LamedbTransponder&) = default;
 };
