@@ -196,7 +196,10 @@ struct InstallationCheck::Steps
             Refuse(TextCheckNeedsChannelList);
             return;
         }
-        const TransponderChoice choice = ChooseTransponders(&*fetch.Database, *satellite, Bouquets);
+        const TransponderChoice choice
+            = ChooseTransponders(&*fetch.Database, *satellite, Running->Cancel.get());
+        if (Cancelled())
+            return;
 
         InstallationReport report;
         report.ReceiverName = Context.Profile->Name;

@@ -655,6 +655,14 @@ void ReceiverSim::Impl::Answer(
                     found = service.Name;
                 }
         if (!wanted.empty()) {
+        // The receiver knows every service of its channel list by name, in a
+        // bouquet or not.
+        if (const std::optional<ReferenceIds> ids = ParseReference(wanted); !known && ids) {
+            if (const Channel* channel = FindChannel(*ids)) {
+                known = true;
+                found = channel->Name;
+            }
+        }
             if (TransponderKey(TunerOn(wanted)) != TransponderKey(TunerOn(ServiceReference)))
                 TunedAt = Clock::now() + TuningTime;
             ServiceReference = wanted;
