@@ -193,7 +193,7 @@ struct InstallationCheck::Steps
         if (Cancelled())
             return;
         if (!fetch.Database) {
-            Refuse(TextCheckNeedsChannelList);
+            Refuse(fetch.TimedOut ? TextCheckChannelListTimedOut : TextCheckNeedsChannelList);
             return;
         }
         const TransponderChoice choice

@@ -1,5 +1,6 @@
 #include "receiver/lamedb.h"
 
+#include "receiver/curltransfer.h"
 #include "receiver/receiverclient.h"
 
 #include <QByteArray>
@@ -412,7 +413,8 @@ std::optional<Lamedb> ParseLamedb(QByteArrayView text)
 LamedbFetch FetchLamedb(const RequestContext& context)
 {
     LamedbFetch fetch;
-    fetch.Reply = RequestReceiver(context, QString(LamedbPath));
+    fetch.Reply = RequestReceiverFile(context, QString(LamedbPath));
+    fetch.TimedOut = fetch.Reply.Kind == ReplyKind::TransportError && fetch.Reply.CurlCode == CurlTimedOut;
     if (fetch.Reply.IsOk())
         fetch.Database = ParseLamedb(fetch.Reply.Body);
     fetch.Reply.Body = QByteArray();

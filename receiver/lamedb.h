@@ -136,10 +136,15 @@ struct LamedbFetch
 {
     ReceiverReply Reply; // its body dropped once read
     std::optional<Lamedb> Database; // none: refused, failed or no channel list
+    // The receiver stopped sending (or never began) for longer than the
+    // context's time-out, or the whole transfer took longer than
+    // MaxFileTransferSeconds.
+    bool TimedOut = false;
 };
 
-// Fetches and reads the context's receiver's channel database with the
-// normal request layer.
+// Fetches and reads the context's receiver's channel database as a file
+// transfer (RequestReceiverFile): a big list over a slow link takes as long
+// as it needs while its bytes keep coming.
 LamedbFetch FetchLamedb(const RequestContext& context);
 
 } // namespace vantora
