@@ -72,6 +72,13 @@ const std::vector<Channel>& LamedbChannels();
 // The file as /file?file=/etc/enigma2/lamedb delivers it.
 std::string LamedbFile();
 
+// A channel database the size of the biggest real ones (benchmarks):
+// `transponders` transponders over both bands and polarisations of 19.2°E,
+// DVB-S and DVB-S2, a few of them multistream or T2-MI, each with
+// `servicesPerTransponder` services (television, radio, data, some
+// scrambled), in version 4 or 5.
+std::string LargeLamedbFile(int transponders, int servicesPerTransponder, int version = 4);
+
 const Transponder* FindTransponder(std::uint32_t ns, std::uint16_t tsid, std::uint16_t onid);
 const Channel* FindChannel(const ReferenceIds& ids);
 // The other satellite's transponder a tuner set for `wanted` locks on when the
