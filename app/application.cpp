@@ -323,7 +323,6 @@ void Application::ConnectAlignment()
 void Application::ConnectInstallationCheck()
 {
     m_installationCheck = std::make_unique<InstallationCheck>([this] { return MakeRequestContext(); },
-        [this] { return m_channels ? m_channels->Bouquets() : BouquetList(); },
         [this]() -> std::optional<std::pair<double, double>> {
             const std::optional<GeoPlace> place = m_windows->CurrentPointingInput().Place;
             if (!place)

@@ -76,7 +76,6 @@ struct InstallationCheck::Run
 struct InstallationCheck::Steps
 {
     RequestContext Context;
-    BouquetList Bouquets;
     std::optional<std::pair<double, double>> Place;
     QString SoftwareVersion;
     Timings Times;
@@ -232,10 +231,13 @@ struct InstallationCheck::Steps
         if (Cancelled())
             return;
         if (!fetch.Database) {
-            Refuse(TextCheckNeedsChannelList);
+            Refuse(fetch.TimedOut ? TextCheckChannelListTimedOut : TextCheckNeedsChannelList);
             return;
         }
-        const TransponderChoice choice = ChooseTransponders(&*fetch.Database, *satellite, Bouquets);
+        const TransponderChoice choice
+            = ChooseTransponders(&*fetch.Database, *satellite, Running->Cancel.get());
+        if (Cancelled())
+            return;
 
         InstallationReport report;
         report.ReceiverName = Context.Profile->Name;
@@ -307,11 +309,9 @@ struct InstallationCheck::Steps
     }
 };
 
-InstallationCheck::InstallationCheck(
-    ContextSource makeContext, BouquetSource bouquets, PlaceSource place, QObject* parent)
+InstallationCheck::InstallationCheck(ContextSource makeContext, PlaceSource place, QObject* parent)
     : QObject(parent)
     , m_makeContext(std::move(makeContext))
-    , m_bouquets(std::move(bouquets))
     , m_place(std::move(place))
     , m_core(std::make_shared<Core>())
 {
@@ -359,7 +359,6 @@ void InstallationCheck::Start()
 
     Steps steps;
     steps.Context = context;
-    steps.Bouquets = m_bouquets ? m_bouquets() : BouquetList();
     steps.Place = m_place ? m_place() : std::nullopt;
     steps.SoftwareVersion = QString::fromLatin1(AppVersion);
     steps.Times = m_timings;

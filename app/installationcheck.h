@@ -1,7 +1,6 @@
 #pragma once
 
 #include "measure/installationreport.h"
-#include "receiver/bouquetlist.h"
 #include "receiver/receiverstream.h"
 #include "receiver/requestcontext.h"
 
@@ -39,7 +38,6 @@ class InstallationCheck final : public QObject
 
 public:
     using ContextSource = std::function<RequestContext()>;
-    using BouquetSource = std::function<BouquetList()>;
     // The place set in the options, when one is.
     using PlaceSource = std::function<std::optional<std::pair<double, double>>()>;
 
@@ -53,8 +51,7 @@ public:
         StreamLimits Stream;
     };
 
-    InstallationCheck(
-        ContextSource makeContext, BouquetSource bouquets, PlaceSource place, QObject* parent = nullptr);
+    InstallationCheck(ContextSource makeContext, PlaceSource place, QObject* parent = nullptr);
     ~InstallationCheck() override;
 
     void SetTimings(const Timings& timings) { m_timings = timings; }
@@ -102,7 +99,6 @@ private:
     void Reap();
 
     ContextSource m_makeContext;
-    BouquetSource m_bouquets;
     PlaceSource m_place;
     std::function<bool()> m_streaming;
     Timings m_timings;

@@ -41,6 +41,7 @@ enum TextKey : int {
     TextCheckAllPass,
     TextCheckCancel,
     TextCheckCancelled,
+    TextCheckChannelListTimedOut,
     TextCheckColumnChannel,
     TextCheckColumnDb,
     TextCheckColumnFrequency,

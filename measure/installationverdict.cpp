@@ -7,7 +7,7 @@ namespace vantora {
 
 Quarter QuarterOf(int frequencyKHz, Polarisation polarisation)
 {
-    const bool high = frequencyKHz >= HighBandFromKHz;
+    const bool high = frequencyKHz > LowBandUpToKHz;
     const bool horizontal
         = polarisation == Polarisation::Horizontal || polarisation == Polarisation::CircularLeft;
     if (high)

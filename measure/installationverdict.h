@@ -19,9 +19,9 @@ inline constexpr std::array<Quarter, 4> AllQuarters { Quarter::LowHorizontal, Qu
 
 enum class Polarisation { Horizontal, Vertical, CircularLeft, CircularRight };
 
-// The low band ends below 11.7 GHz, where a universal LNB's second local
-// oscillator takes over.
-inline constexpr int HighBandFromKHz = 11700000;
+// A universal LNB's switch frequency: the receiver tunes up to it in the low
+// band and sends the 22 kHz tone for the high band only above it.
+inline constexpr int LowBandUpToKHz = 11700000;
 
 Quarter QuarterOf(int frequencyKHz, Polarisation polarisation);
 bool IsHighBand(Quarter quarter);

@@ -1,39 +1,35 @@
 #include "measure/transponderchoice.h"
 
+#include "measure/qefthreshold.h"
 #include "receiver/lamedb.h"
 
-#include <QStringList>
+#include <QString>
 
-#include <map>
+#include <functional>
 #include <tuple>
+#include <unordered_map>
 
 namespace vantora {
 
 namespace {
 
-struct ServiceKey
-{
-    TransponderKey Transponder;
-    std::uint16_t ServiceId = 0;
+// How often the choice looks at its cancel flag: rarely enough to cost
+// nothing, often enough that Stop ends the biggest list at once.
+constexpr qsizetype CancelPollServices = 4096;
 
-    friend auto operator<=>(const ServiceKey&, const ServiceKey&) = default;
+struct KeyHash
+{
+    std::size_t operator()(const TransponderKey& key) const noexcept
+    {
+        return std::hash<std::uint64_t> {}((std::uint64_t(key.Namespace) << 32)
+            ^ (std::uint64_t(key.TransportStreamId) << 16) ^ key.OriginalNetworkId);
+    }
 };
 
-// type:flags:service type:sid:tsid:onid:namespace:... A marker or a
-// directory (flags not 0) or anything unreadable gives none.
-std::optional<ServiceKey> KeyOfReference(const QString& reference)
+std::optional<TransmissionMode> ModeOf(const LamedbTransponder& transponder)
 {
-    const QStringList fields = reference.split(u':');
-    if (fields.size() < 7 || fields[1] != u"0")
-        return std::nullopt;
-    bool ok[4] = {};
-    const uint sid = fields[3].toUInt(&ok[0], 16);
-    const uint tsid = fields[4].toUInt(&ok[1], 16);
-    const uint onid = fields[5].toUInt(&ok[2], 16);
-    const uint ns = fields[6].toUInt(&ok[3], 16);
-    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || sid > 0xFFFF || tsid > 0xFFFF || onid > 0xFFFF)
-        return std::nullopt;
-    return ServiceKey { { ns, std::uint16_t(tsid), std::uint16_t(onid) }, std::uint16_t(sid) };
+    return TransmissionModeFromChannelList(
+        int(transponder.System), int(transponder.Modulation), int(transponder.Fec));
 }
 
 bool IsTelevision(int serviceType)
@@ -54,12 +50,7 @@ bool IsTelevision(int serviceType)
 // systems ("C:0500"); "c:" are cached PIDs and say nothing about it.
 bool IsScrambled(const QString& flags)
 {
-    const QStringList entries = flags.split(u',');
-    for (const QString& entry : entries) {
-        if (entry.startsWith(u"C:"))
-            return true;
-    }
-    return false;
+    return flags.startsWith(u"C:") || flags.contains(u",C:");
 }
 
 std::size_t IndexOf(Quarter quarter)
@@ -87,49 +78,73 @@ Polarisation PolarisationFromChannelList(int code)
     }
 }
 
+QString ServiceReferenceOf(const LamedbService& service)
+{
+    return QStringLiteral("1:0:%1:%2:%3:%4:%5:0:0:0:")
+        .arg(QString::number(service.ServiceType, 16), QString::number(service.ServiceId, 16),
+            QString::number(service.Transponder.TransportStreamId, 16),
+            QString::number(service.Transponder.OriginalNetworkId, 16),
+            QString::number(service.Transponder.Namespace, 16))
+        .toUpper();
+}
+
 TransponderChoice ChooseTransponders(
-    const Lamedb* database, std::uint32_t satelliteNamespace, const BouquetList& bouquets)
+    const Lamedb* database, std::uint32_t satelliteNamespace, const std::atomic<bool>* cancel)
 {
     TransponderChoice choice;
     if (!database)
         return choice;
     const std::uint32_t position = satelliteNamespace >> 16;
-    std::map<ServiceKey, const LamedbService*> services;
-    for (const LamedbService& service : database->Services)
-        services.emplace(ServiceKey { service.Transponder, service.ServiceId }, &service);
+    // The satellite's transponders by key, the first of any that share one,
+    // as FindTransponder finds them: one look-up per service instead of a
+    // walk through the whole list.
+    std::unordered_map<TransponderKey, const LamedbTransponder*, KeyHash> transponders;
+    for (const LamedbTransponder& transponder : database->Transponders) {
+        if (transponder.Key.Namespace >> 16 == position)
+            transponders.emplace(transponder.Key, &transponder);
+    }
 
-    using Rank = std::tuple<bool, bool, bool, std::uint32_t>;
+    using Rank = std::tuple<bool, bool, bool, bool, std::uint32_t>;
     std::array<std::optional<Rank>, AllQuarters.size()> best;
-    for (const Bouquet& bouquet : bouquets) {
-        for (const ServiceEntry& entry : bouquet.Services) {
-            const std::optional<ServiceKey> key = KeyOfReference(entry.Reference);
-            if (!key || key->Transponder.Namespace >> 16 != position)
-                continue;
-            const auto found = services.find(*key);
-            if (found == services.end())
-                continue;
-            const LamedbService& service = *found->second;
-            const LamedbTransponder* transponder = database->FindTransponder(key->Transponder);
-            if (!transponder || transponder->FrequencyKHz == 0)
-                continue;
-            const bool television = IsTelevision(service.ServiceType);
-            const Rank rank { television && !IsScrambled(service.Flags), television,
-                transponder->System == LamedbSystem::DvbS2, transponder->SymbolRate };
-            const Polarisation polarisation = PolarisationFromChannelList(int(transponder->Polarisation));
-            const std::size_t index = IndexOf(QuarterOf(int(transponder->FrequencyKHz), polarisation));
-            if (best[index] && !(*best[index] < rank))
-                continue;
-            best[index] = rank;
-            CheckedTransponder chosen;
-            chosen.Channel = entry.Name;
-            chosen.Reference = entry.Reference;
-            chosen.FrequencyKHz = int(transponder->FrequencyKHz);
-            chosen.Pol = polarisation;
-            chosen.SymbolRate = int(transponder->SymbolRate);
-            chosen.Mode = TransmissionModeFromChannelList(
-                int(transponder->System), int(transponder->Modulation), int(transponder->Fec));
-            choice[index] = chosen;
-        }
+    std::array<const LamedbService*, AllQuarters.size()> chosen {};
+    std::array<const LamedbTransponder*, AllQuarters.size()> chosenTransponder {};
+    qsizetype looked = 0;
+    for (const LamedbService& service : database->Services) {
+        if (cancel && ++looked % CancelPollServices == 0 && cancel->load())
+            return TransponderChoice();
+        if (service.Transponder.Namespace >> 16 != position)
+            continue;
+        const auto found = transponders.find(service.Transponder);
+        if (found == transponders.end() || found->second->FrequencyKHz == 0)
+            continue;
+        const LamedbTransponder& transponder = *found->second;
+        const bool television = IsTelevision(service.ServiceType);
+        const std::optional<TransmissionMode> mode = ModeOf(transponder);
+        const bool threshold = mode && QefEsNoDb(*mode).has_value();
+        const Rank rank { threshold, television && !IsScrambled(service.Flags), television,
+            transponder.System == LamedbSystem::DvbS2, transponder.SymbolRate };
+        const std::size_t index = IndexOf(QuarterOf(
+            int(transponder.FrequencyKHz), PolarisationFromChannelList(int(transponder.Polarisation))));
+        if (best[index] && !(*best[index] < rank))
+            continue;
+        best[index] = rank;
+        chosen[index] = &service;
+        chosenTransponder[index] = &transponder;
+    }
+    if (cancel && cancel->load())
+        return choice;
+    for (std::size_t index = 0; index < choice.size(); ++index) {
+        if (!chosen[index])
+            continue;
+        const LamedbTransponder& transponder = *chosenTransponder[index];
+        CheckedTransponder checked;
+        checked.Channel = chosen[index]->Name;
+        checked.Reference = ServiceReferenceOf(*chosen[index]);
+        checked.FrequencyKHz = int(transponder.FrequencyKHz);
+        checked.Pol = PolarisationFromChannelList(int(transponder.Polarisation));
+        checked.SymbolRate = int(transponder.SymbolRate);
+        checked.Mode = ModeOf(transponder);
+        choice[index] = checked;
     }
     return choice;
 }

@@ -257,6 +257,10 @@ void RunOnce(CURL* curl, const TransferRequest& request, long authMethods, Trans
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.TimeoutMilliseconds);
     else
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, request.TimeoutSeconds);
+    // Set every time: the handle keeps a file transfer's values otherwise.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, request.LowSpeedBytesPerSecond);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, request.LowSpeedSeconds);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, request.ConnectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_URL, request.Url.constData());
     curl_easy_setopt(
         curl, CURLOPT_USERAGENT, request.UserAgent.isEmpty() ? nullptr : request.UserAgent.constData());

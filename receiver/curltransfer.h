@@ -30,6 +30,14 @@ struct TransferRequest
     long TimeoutSeconds = 3;
     // When set, the limit of the whole transfer instead of TimeoutSeconds.
     long TimeoutMilliseconds = 0;
+    // When set, the transfer also ends when less than LowSpeedBytesPerSecond
+    // arrived for LowSpeedSeconds (also before the first byte), and the
+    // connection has ConnectTimeoutSeconds to be made: a file whose size the
+    // link's speed turns into time gets a generous whole-transfer limit, and
+    // these end it early when the server stops sending.
+    long LowSpeedBytesPerSecond = 0;
+    long LowSpeedSeconds = 0;
+    long ConnectTimeoutSeconds = 0;
     qsizetype MaxBodyBytes = 0; // larger answers fail with CURLE_WRITE_ERROR
     // When set, a success answer's body goes here as it arrives instead of
     // into TransferResult::Body, at most MaxBodyBytes of it (when set); false

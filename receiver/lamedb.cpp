@@ -1,5 +1,6 @@
 #include "receiver/lamedb.h"
 
+#include "receiver/curltransfer.h"
 #include "receiver/receiverclient.h"
 
 #include <QByteArray>
@@ -81,13 +82,47 @@ std::optional<TransponderKey> ReadKey(const QList<QByteArrayView>& fields, qsize
     return TransponderKey { *dvbNamespace, std::uint16_t(*tsid), std::uint16_t(*onid) };
 }
 
+// A value of the second-generation extras within [low, high]; none for the
+// receiver's "none" (-1) and for anything else.
+std::optional<int> Extra(QByteArrayView text, int low, int high)
+{
+    const auto number = Decimal(text);
+    if (!number || *number < low || *number > high)
+        return std::nullopt;
+    return int(*number);
+}
+
+void ReadMultistream(
+    LamedbTransponder& transponder, QByteArrayView stream, QByteArrayView code, QByteArrayView mode)
+{
+    transponder.InputStreamId = Extra(stream, 0, 255);
+    if (!transponder.InputStreamId)
+        return;
+    transponder.PlsCode = Extra(code, 0, 0x3FFFF);
+    transponder.PlsMode = Extra(mode, 0, 3);
+}
+
+void ReadT2mi(LamedbTransponder& transponder, QByteArrayView plp, QByteArrayView pid)
+{
+    transponder.T2miPlpId = Extra(plp, 0, 255);
+    if (transponder.T2miPlpId)
+        transponder.T2miPid = Extra(pid, 0, 0x1FFF);
+}
+
 // The values of an "s" line after its letter:
 // frequency:symbol_rate:polarisation:fec:orbital_position:inversion[:flags
 // [:system:modulation:rolloff:pilot]]. Some writers leave the flags out of
-// lines without the second-generation values.
+// lines without the second-generation values. A multistream or T2-MI
+// transponder carries more: version 4 as further fields
+// (:is_id:pls_code:pls_mode[:t2mi_plp_id:t2mi_pid]), version 5 after commas
+// (,MIS/PLS:is_id:pls_code:pls_mode and ,T2MI:t2mi_plp_id:t2mi_pid). Extras
+// that do not read leave the transponder as a single stream; the tuning
+// values must read.
 std::optional<LamedbTransponder> ReadSatellite(const TransponderKey& key, QByteArrayView values)
 {
-    const QList<QByteArrayView> fields = Fields(values, ':');
+    const qsizetype comma = values.indexOf(',');
+    const QByteArrayView tuning = comma < 0 ? values : values.first(comma);
+    const QList<QByteArrayView> fields = Fields(tuning, ':');
     if (fields.size() < 6)
         return std::nullopt;
     long long numbers[11] = { 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2 };
@@ -121,6 +156,20 @@ std::optional<LamedbTransponder> ReadSatellite(const TransponderKey& key, QByteA
     transponder.Modulation = LamedbModulation(numbers[8]);
     transponder.Rolloff = int(numbers[9]);
     transponder.Pilot = int(numbers[10]);
+
+    if (fields.size() >= 14)
+        ReadMultistream(transponder, fields[11], fields[12], fields[13]);
+    if (fields.size() >= 16)
+        ReadT2mi(transponder, fields[14], fields[15]);
+    if (comma >= 0) {
+        for (const QByteArrayView extra : Fields(values.sliced(comma + 1), ',')) {
+            const QList<QByteArrayView> parts = Fields(extra, ':');
+            if (parts.size() >= 4 && parts[0] == "MIS/PLS")
+                ReadMultistream(transponder, parts[1], parts[2], parts[3]);
+            else if (parts.size() >= 3 && parts[0] == "T2MI")
+                ReadT2mi(transponder, parts[1], parts[2]);
+        }
+    }
     return transponder;
 }
 
@@ -152,6 +201,54 @@ QString ProviderOf(const QString& flags)
     return QString();
 }
 
+// Walks the lines of a text one at a time instead of collecting them: a list
+// of millions of short lines would otherwise cost a view per line while read.
+// Like splitting at every '\n', a text ending in one has an empty last line.
+class LineCursor
+{
+public:
+    explicit LineCursor(QByteArrayView text)
+        : m_text(text)
+    { }
+
+    bool AtEnd() const { return m_done; }
+
+    // The line under the cursor without moving on; empty at the end.
+    QByteArrayView Peek() const
+    {
+        if (m_done)
+            return QByteArrayView();
+        const qsizetype newline = m_text.indexOf('\n', m_position);
+        return Trim(m_text.sliced(m_position, (newline < 0 ? m_text.size() : newline) - m_position));
+    }
+
+    QByteArrayView Next()
+    {
+        if (m_done)
+            return QByteArrayView();
+        const qsizetype newline = m_text.indexOf('\n', m_position);
+        const qsizetype end = newline < 0 ? m_text.size() : newline;
+        const QByteArrayView line = m_text.sliced(m_position, end - m_position);
+        m_position = end + 1;
+        m_done = newline < 0;
+        return Trim(line);
+    }
+
+private:
+    // Without the carriage return; a junk line too long to be an entry reads
+    // as empty.
+    static QByteArrayView Trim(QByteArrayView line)
+    {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return line.size() > MaxLamedbLine ? QByteArrayView() : line;
+    }
+
+    QByteArrayView m_text;
+    qsizetype m_position = 0;
+    bool m_done = false;
+};
+
 class LamedbReader
 {
 public:
@@ -171,12 +268,12 @@ public:
     }
 
     // Version 4: sections "transponders" and "services", each up to "end".
-    void ReadVersion4(const QList<QByteArrayView>& lines)
+    void ReadVersion4(LineCursor& lines)
     {
         enum class Section { None, Transponders, Services } section = Section::None;
         std::optional<TransponderKey> key;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArrayView line = lines[i];
+        while (!lines.AtEnd()) {
+            const QByteArrayView line = lines.Next();
             const QByteArrayView word = line.trimmed();
             if (section == Section::None) {
                 if (word == "transponders")
@@ -205,15 +302,16 @@ public:
             // A service is three lines: ids, name, flags. A line that is no
             // ids line is skipped, so one broken entry costs no others.
             std::optional<LamedbService> service = ReadServiceKey(word);
-            if (!service || i + 1 >= lines.size())
+            if (!service || lines.AtEnd())
                 continue;
-            service->Name = QString::fromUtf8(lines[i + 1]);
-            ++i;
-            if (i + 1 < lines.size() && lines[i + 1].trimmed() != "end"
-                && !ReadServiceKey(lines[i + 1].trimmed())) {
-                service->Flags = QString::fromUtf8(lines[i + 1].trimmed());
-                service->Provider = ProviderOf(service->Flags);
-                ++i;
+            service->Name = QString::fromUtf8(lines.Next());
+            if (!lines.AtEnd()) {
+                const QByteArrayView flags = lines.Peek().trimmed();
+                if (flags != "end" && !ReadServiceKey(flags)) {
+                    service->Flags = QString::fromUtf8(flags);
+                    service->Provider = ProviderOf(service->Flags);
+                    lines.Next();
+                }
             }
             AddService(std::move(*service));
         }
@@ -221,10 +319,10 @@ public:
 
     // Version 5: one line per entry, "t:ns:tsid:onid,s:values" and
     // "s:sid:ns:tsid:onid:type:number,\"name\"[,flags]".
-    void ReadVersion5(const QList<QByteArrayView>& lines)
+    void ReadVersion5(LineCursor& lines)
     {
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArrayView line = lines[i].trimmed();
+        while (!lines.AtEnd()) {
+            const QByteArrayView line = lines.Next().trimmed();
             if (line.startsWith("t:")) {
                 const qsizetype comma = line.indexOf(',');
                 if (comma < 0)
@@ -300,22 +398,8 @@ std::optional<OrbitalPosition> Lamedb::PositionOf(
 
 std::optional<Lamedb> ParseLamedb(QByteArrayView text)
 {
-    QList<QByteArrayView> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != '\n')
-            continue;
-        QByteArrayView line = text.sliced(start, i - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        // A junk line too long to be an entry is left out, and so keeps no
-        // copy of itself.
-        lines.append(line.size() > MaxLamedbLine ? QByteArrayView() : line);
-        start = i + 1;
-    }
-    if (lines.isEmpty())
-        return std::nullopt;
-    const std::optional<int> version = VersionOf(lines.front());
+    LineCursor lines(text);
+    const std::optional<int> version = VersionOf(lines.Next());
     if (!version)
         return std::nullopt;
     LamedbReader reader(*version);
@@ -329,7 +413,8 @@ std::optional<Lamedb> ParseLamedb(QByteArrayView text)
 LamedbFetch FetchLamedb(const RequestContext& context)
 {
     LamedbFetch fetch;
-    fetch.Reply = RequestReceiver(context, QString(LamedbPath));
+    fetch.Reply = RequestReceiverFile(context, QString(LamedbPath));
+    fetch.TimedOut = fetch.Reply.Kind == ReplyKind::TransportError && fetch.Reply.CurlCode == CurlTimedOut;
     if (fetch.Reply.IsOk())
         fetch.Database = ParseLamedb(fetch.Reply.Body);
     fetch.Reply.Body = QByteArray();

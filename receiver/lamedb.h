@@ -73,6 +73,14 @@ struct LamedbTransponder
     LamedbModulation Modulation = LamedbModulation::Auto;
     int Rolloff = 0; // 0: 0.35, 1: 0.25, 2: 0.20
     int Pilot = 2; // 0 off, 1 on, 2 auto
+    // A multistream transponder's input stream and its physical-layer
+    // scrambling (code, mode 0 root, 1 gold, 2 combo); none for a single stream.
+    std::optional<int> InputStreamId;
+    std::optional<int> PlsCode;
+    std::optional<int> PlsMode;
+    // A T2-MI stream carried inside: its physical layer pipe and PID.
+    std::optional<int> T2miPlpId;
+    std::optional<int> T2miPid;
 
     friend bool operator==(const LamedbTransponder&, const LamedbTransponder&) = default;
 };
@@ -128,10 +136,15 @@ struct LamedbFetch
 {
     ReceiverReply Reply; // its body dropped once read
     std::optional<Lamedb> Database; // none: refused, failed or no channel list
+    // The receiver stopped sending (or never began) for longer than the
+    // context's time-out, or the whole transfer took longer than
+    // MaxFileTransferSeconds.
+    bool TimedOut = false;
 };
 
-// Fetches and reads the context's receiver's channel database with the
-// normal request layer.
+// Fetches and reads the context's receiver's channel database as a file
+// transfer (RequestReceiverFile): a big list over a slow link takes as long
+// as it needs while its bytes keep coming.
 LamedbFetch FetchLamedb(const RequestContext& context);
 
 } // namespace vantora

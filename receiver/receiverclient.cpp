@@ -24,7 +24,11 @@ QByteArray ReceiverUserAgent()
     return QByteArray("Vantora/") + AppVersion;
 }
 
-ReceiverReply RequestReceiver(const RequestContext& context, const QString& path)
+namespace {
+
+enum class Pace { Page, File };
+
+ReceiverReply Request(const RequestContext& context, const QString& path, Pace pace)
 {
     const auto start = std::chrono::steady_clock::now();
     ReceiverReply reply;
@@ -45,6 +49,12 @@ ReceiverReply RequestReceiver(const RequestContext& context, const QString& path
         = TransferCredentials { context.Profile->User.toUtf8(), context.Profile->Pass.toUtf8() };
     request.HeaderLine = QByteArrayLiteral("Cache-Control: no-cache");
     request.TimeoutSeconds = ClampTimeout(context.TimeoutSeconds);
+    if (pace == Pace::File) {
+        request.ConnectTimeoutSeconds = request.TimeoutSeconds;
+        request.LowSpeedSeconds = request.TimeoutSeconds;
+        request.LowSpeedBytesPerSecond = FileLowSpeedBytesPerSecond;
+        request.TimeoutSeconds = MaxFileTransferSeconds;
+    }
     request.MaxBodyBytes = AnswerLimit(path);
     request.AcceptAnyCertificate = true;
     request.Cancel = context.Cancel;
@@ -60,6 +70,18 @@ ReceiverReply RequestReceiver(const RequestContext& context, const QString& path
     reply.Elapsed
         = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     return reply;
+}
+
+} // namespace
+
+ReceiverReply RequestReceiver(const RequestContext& context, const QString& path)
+{
+    return Request(context, path, Pace::Page);
+}
+
+ReceiverReply RequestReceiverFile(const RequestContext& context, const QString& path)
+{
+    return Request(context, path, Pace::File);
 }
 
 } // namespace vantora

@@ -32,6 +32,20 @@ qsizetype AnswerLimit(const QString& path);
 // fails as libcurl's malformed-address error, without any network access.
 ReceiverReply RequestReceiver(const RequestContext& context, const QString& path);
 
+// The time a file transfer (RequestReceiverFile) may take in all: the
+// biggest channel list the answer limit lets through, over a slow wireless
+// link.
+inline constexpr int MaxFileTransferSeconds = 300;
+// Less than this for the context's time-out and a file transfer counts as
+// stalled.
+inline constexpr long FileLowSpeedBytesPerSecond = 64;
+
+// RequestReceiver for a file whose size decides how long it takes (the
+// channel database): the context's time-out holds for the connection and for
+// every stretch in which the receiver sends (next to) nothing, the whole
+// transfer may take up to MaxFileTransferSeconds.
+ReceiverReply RequestReceiverFile(const RequestContext& context, const QString& path);
+
 // The user agent sent with every receiver request.
 QByteArray ReceiverUserAgent();
 

@@ -279,11 +279,27 @@ private slots:
         QVERIFY(!m_app->InstallationProgress()->Dialog());
     }
 
-    // A receiver that keeps its channel list to itself: a message, and the
-    // receiver stays where it is.
+    // A receiver that keeps its channel list to itself, or stops sending it:
+    // a message that says which, and the receiver stays where it is.
+    void ChannelListRefused_data()
+    {
+        QTest::addColumn<bool>("stalls");
+        QTest::addColumn<int>("text");
+        QTest::newRow("refused") << false << int(TextCheckNeedsChannelList);
+        QTest::newRow("stops sending") << true << int(TextCheckChannelListTimedOut);
+    }
     void ChannelListRefused()
     {
-        (*m_sim)->SetLamedbRefused(true);
+        QFETCH(bool, stalls);
+        QFETCH(int, text);
+        if (stalls) {
+            receiversim::Fault stall;
+            stall.Mode = receiversim::FaultMode::Stall;
+            stall.PathPrefix = "file";
+            (*m_sim)->SetFault(stall);
+        } else {
+            (*m_sim)->SetLamedbRefused(true);
+        }
         ConnectAndLoad();
         InstallationCheck& check = *m_app->InstallationChecker();
         QSignalSpy refused(&check, &InstallationCheck::refused);
@@ -295,7 +311,7 @@ private slots:
         });
         emit m_app->installationCheckRequested();
         QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, Slow);
-        QTRY_COMPARE(shown, Text(TextCheckNeedsChannelList));
+        QTRY_COMPARE(shown, Text(TextKey(text)));
         QTRY_VERIFY(!check.IsRunning());
         QCOMPARE(finished.size(), 0);
         QVERIFY(Zaps(*m_sim).isEmpty());

@@ -151,9 +151,25 @@ void TestInstallationVerdict::quarters_data()
     QTest::addColumn<Polarisation>("polarisation");
     QTest::addColumn<Quarter>("quarter");
     QTest::newRow("low H") << 11493750 << Polarisation::Horizontal << Quarter::LowHorizontal;
-    QTest::newRow("last of the low band") << 11699999 << Polarisation::Vertical << Quarter::LowVertical;
-    QTest::newRow("first of the high band")
-        << 11700000 << Polarisation::Horizontal << Quarter::HighHorizontal;
+    // The receiver tunes the switch frequency itself in the low band: only
+    // above it does the 22 kHz tone go out.
+    const struct
+    {
+        const char* name;
+        Polarisation polarisation;
+        Quarter low;
+        Quarter high;
+    } edges[] = {
+        { "H", Polarisation::Horizontal, Quarter::LowHorizontal, Quarter::HighHorizontal },
+        { "V", Polarisation::Vertical, Quarter::LowVertical, Quarter::HighVertical },
+        { "L", Polarisation::CircularLeft, Quarter::LowHorizontal, Quarter::HighHorizontal },
+        { "R", Polarisation::CircularRight, Quarter::LowVertical, Quarter::HighVertical },
+    };
+    for (const auto& edge : edges) {
+        QTest::addRow("11699999 %s", edge.name) << 11699999 << edge.polarisation << edge.low;
+        QTest::addRow("11700000 %s", edge.name) << 11700000 << edge.polarisation << edge.low;
+        QTest::addRow("11700001 %s", edge.name) << 11700001 << edge.polarisation << edge.high;
+    }
     QTest::newRow("high V") << 12603000 << Polarisation::Vertical << Quarter::HighVertical;
     QTest::newRow("circular left counts as H")
         << 11766000 << Polarisation::CircularLeft << Quarter::HighHorizontal;

@@ -162,6 +162,108 @@ private slots:
             QCOMPARE(db->Services.front().Name, QStringLiteral("Das Erste HD"));
     }
 
+    // Multistream and T2-MI transponders as the receiver writes them:
+    // version 5 after commas, version 4 as further fields after the pilot.
+    // The transponder stays whatever its extras hold; -1 is none.
+    void Extras_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("stream");
+        QTest::addColumn<int>("plsCode");
+        QTest::addColumn<int>("plsMode");
+        QTest::addColumn<int>("plp");
+        QTest::addColumn<int>("t2miPid");
+        const QByteArray v5
+            = "eDVB services /5/\nt:00c00000:0001:0001,s:11012000:30000000:1:2:192:2:0:1:2:0:2";
+        const QByteArray v4 = "eDVB services /4/\ntransponders\n00c00000:0001:0001\n\ts "
+                              "11012000:30000000:1:2:192:2:0:1:2:0:2";
+        const QByteArray v4End = "\n/\nend\n";
+        QTest::newRow("5, MIS/PLS") << v5 + ",MIS/PLS:1:0:1\n" << 1 << 0 << 1 << -1 << -1;
+        QTest::newRow("5, T2MI") << v5 + ",T2MI:0:4096\n" << -1 << -1 << -1 << 0 << 4096;
+        QTest::newRow("5, both, CR LF") << v5 + ",MIS/PLS:171:262143:2,T2MI:3:8191\r\n"
+                                        << 171 << 262143 << 2 << 3 << 8191;
+        QTest::newRow("5, no stream filter") << v5 + ",MIS/PLS:-1:0:1\n" << -1 << -1 << -1 << -1 << -1;
+        QTest::newRow("5, unknown extra") << v5 + ",XYZ:1:2,T2MI:1:4096\n" << -1 << -1 << -1 << 1 << 4096;
+        QTest::newRow("5, garbled extras") << v5 + ",MIS/PLS:x:0:1,T2MI:9999:4096,MIS/PLS\n"
+                                           << -1 << -1 << -1 << -1 << -1;
+        QTest::newRow("5, hostile extras") << v5 + ",MIS/PLS:99999999999:-5:7,T2MI:0:99999\n"
+                                           << -1 << -1 << -1 << 0 << -1;
+        QTest::newRow("5, no newline at the end") << v5 + ",T2MI:0:4096" << -1 << -1 << -1 << 0 << 4096;
+        QTest::newRow("4, MIS/PLS") << v4 + ":1:262143:2" + v4End << 1 << 262143 << 2 << -1 << -1;
+        QTest::newRow("4, T2MI after no stream filter")
+            << v4 + ":-1:0:1:0:4096" + v4End << -1 << -1 << -1 << 0 << 4096;
+        QTest::newRow("4, both") << v4 + ":5:0:1:2:4097" + v4End << 5 << 0 << 1 << 2 << 4097;
+        QTest::newRow("4, incomplete extras") << v4 + ":5:0" + v4End << -1 << -1 << -1 << -1 << -1;
+        QTest::newRow("4, plain") << v4 + v4End << -1 << -1 << -1 << -1 << -1;
+    }
+    void Extras()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, stream);
+        QFETCH(int, plsCode);
+        QFETCH(int, plsMode);
+        QFETCH(int, plp);
+        QFETCH(int, t2miPid);
+        const std::optional<Lamedb> db = ParseLamedb(text);
+        QVERIFY(db);
+        QCOMPARE(db->Transponders.size(), 1);
+        const LamedbTransponder& t = db->Transponders.front();
+        QCOMPARE(t.FrequencyKHz, 11012000u);
+        QCOMPARE(t.Polarisation, LamedbPolarisation::Vertical);
+        QCOMPARE(t.System, LamedbSystem::DvbS2);
+        QCOMPARE(t.Modulation, LamedbModulation::Psk8);
+        QCOMPARE(t.Pilot, 2);
+        const auto value = [](const std::optional<int>& v) { return v.value_or(-1); };
+        QCOMPARE(value(t.InputStreamId), stream);
+        QCOMPARE(value(t.PlsCode), plsCode);
+        QCOMPARE(value(t.PlsMode), plsMode);
+        QCOMPARE(value(t.T2miPlpId), plp);
+        QCOMPARE(value(t.T2miPid), t2miPid);
+    }
+
+    // Where lines end decides nothing but the entries: a last line without
+    // its newline, a service whose flags line is cut off, long runs of
+    // empty lines between entries.
+    void LineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("provider");
+        const QByteArray head
+            = "eDVB services /4/\ntransponders\n00c00000:03fb:0001\n\ts "
+              "11493750:22000000:0:4:192:2:0\n/\nend\nservices\n283d:00c00000:03fb:0001:25:0\n";
+        QTest::newRow("flags line last, no newline") << head + "Das Erste HD\np:ARD"
+                                                     << "Das Erste HD"
+                                                     << "ARD";
+        QTest::newRow("name last, no newline") << head + "Das Erste HD"
+                                               << "Das Erste HD"
+                                               << "";
+        QTest::newRow("name last, newline") << head + "Das Erste HD\n"
+                                            << "Das Erste HD"
+                                            << "";
+        QTest::newRow("empty lines around") << QByteArray("eDVB services /4/\n") + QByteArray(100000, '\n')
+                + head.mid(18) + "Das Erste HD\r\np:ARD\r\n" + QByteArray(100000, '\n')
+                                            << "Das Erste HD"
+                                            << "ARD";
+        QTest::newRow("version 5, no newline")
+            << QByteArray("eDVB services /5/\nt:00c00000:03fb:0001,s:11493750:22000000:0:4:192:2:0\n"
+                          "s:283d:00c00000:03fb:0001:25:0,\"Das Erste HD\",p:ARD")
+            << "Das Erste HD"
+            << "ARD";
+    }
+    void LineEnds()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, name);
+        QFETCH(QString, provider);
+        const std::optional<Lamedb> db = ParseLamedb(text);
+        QVERIFY(db);
+        QCOMPARE(db->Transponders.size(), 1);
+        QCOMPARE(db->Services.size(), 1);
+        QCOMPARE(db->Services.front().Name, name);
+        QCOMPARE(db->Services.front().Provider, provider);
+    }
+
     void NotAList_data()
     {
         QTest::addColumn<QByteArray>("text");

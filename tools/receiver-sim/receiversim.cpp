@@ -66,6 +66,7 @@ const std::pair<FaultMode, const char*> FaultNames[] = {
     { FaultMode::Reset, "reset" },
     { FaultMode::Stall, "stall" },
     { FaultMode::Trickle, "trickle" },
+    { FaultMode::Slow, "slow" },
     { FaultMode::Status, "status" },
 };
 
@@ -661,6 +662,14 @@ void ReceiverSim::Impl::Answer(
                     known = true;
                     found = service.Name;
                 }
+        // The receiver knows every service of its channel list by name, in a
+        // bouquet or not.
+        if (const std::optional<ReferenceIds> ids = ParseReference(wanted); !known && ids) {
+            if (const Channel* channel = FindChannel(*ids)) {
+                known = true;
+                found = channel->Name;
+            }
+        }
         if (ZapDenied) {
             response.set_content(ZapDeniedPage(title), XmlType);
             return;
@@ -788,6 +797,19 @@ void ReceiverSim::Impl::ApplyBodyFault(const Fault& fault, int fd, httplib::Resp
                 }
                 WaitFor(fd, [] { return false; });
                 return false;
+            });
+        break;
+    }
+    case FaultMode::Slow: {
+        auto body = streamed();
+        const std::size_t piece = std::max<std::size_t>(1, fault.BytesPerSecond / 10);
+        response.set_content_provider(body->size(), XmlType,
+            [this, body, piece, fd](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (!sink.write(body->data() + offset, std::min(piece, body->size() - offset)))
+                    return false;
+                return WaitFor(
+                           fd, [] { return false; }, Clock::now() + std::chrono::milliseconds(100))
+                    == WaitEnd::Deadline;
             });
         break;
     }
@@ -1053,6 +1075,8 @@ void ReceiverSim::Impl::HandleControl(
             fault.HugeBytes = std::strtoull(Param(request, "size").c_str(), nullptr, 10);
         if (request.has_param("status"))
             fault.Status = std::atoi(Param(request, "status").c_str());
+        if (request.has_param("rate"))
+            fault.BytesPerSecond = std::strtoull(Param(request, "rate").c_str(), nullptr, 10);
         {
             std::lock_guard lock(Mutex);
             ActiveFault = fault;

@@ -33,6 +33,7 @@ enum class FaultMode {
     Reset, // half of the body, then a connection reset
     Stall, // half of the body, then silence
     Trickle, // the normal page one byte per write, splitting multi-byte characters
+    Slow, // the normal page at Fault::BytesPerSecond, a piece every tenth of a second: a big file over a slow link
     Status, // Fault::Status with its error page instead of the page (a broken web interface)
 };
 
@@ -45,6 +46,7 @@ struct Fault
     int DelayMs = 1000; // Late
     std::size_t HugeBytes = std::size_t(80) << 20;
     int Status = 500; // Status
+    std::size_t BytesPerSecond = 1024; // Slow
 };
 
 // The garbage body of FaultMode::Garbage.
@@ -128,8 +130,8 @@ struct SimOptions
 //            tuned carrier; applied in this order, so a new seed's dish can be pointed at once;
 //            skew is the LNB's skew error in degrees, -90 to 90)
 //   sim/auth?mode=none|basic|digest|forbidden&user=&pass=
-//   sim/fault?mode=none|late|never|hold|close|nothttp|empty|garbage|huge|endless|redirect|malformed|reset|stall|trickle|status
-//            &path=&count=&delay=&size=&status=
+//   sim/fault?mode=none|late|never|hold|close|nothttp|empty|garbage|huge|endless|redirect|malformed|reset|stall|trickle|slow|status
+//            &path=&count=&delay=&size=&status=&rate=
 //   sim/release                         (releases held requests)
 //   sim/bouquets?count=N&services=M     (count=0: the demo list)
 //   sim/stream?mode=normal|refused|nopat|noeit&sdt=0|1   (JSON: stream port, mode, sdt, open streams)

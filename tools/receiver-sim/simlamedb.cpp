@@ -302,6 +302,50 @@ std::string LamedbFile()
     return file;
 }
 
+std::string LargeLamedbFile(int transponders, int servicesPerTransponder, int version)
+{
+    std::string file = version == 5 ? "eDVB services /5/\n" : "eDVB services /4/\ntransponders\n";
+    std::string services;
+    for (int n = 0; n < transponders; ++n) {
+        const std::string key = Hex(WantedNamespace, 8) + ':' + Hex(unsigned(n + 1), 4) + ":0001";
+        const int frequency = 10700000 + (n * 2750) % 2050000;
+        const bool dvbS2 = n % 3 != 0;
+        char tuning[128];
+        std::snprintf(tuning, sizeof tuning, "%d:%d:%d:%d:192:2:0", frequency, n % 2 ? 27500000 : 22000000,
+            n % 2, dvbS2 ? 2 : 4);
+        std::string values = tuning;
+        if (dvbS2)
+            values += ":1:" + std::to_string(n % 5 == 0 ? 5 : 2) + ":0:2";
+        std::string extras;
+        if (dvbS2 && n % 97 == 0)
+            extras = version == 5 ? ",MIS/PLS:" + std::to_string(n % 4) + ":262142:0"
+                                  : ":" + std::to_string(n % 4) + ":262142:0";
+        if (dvbS2 && n % 89 == 0)
+            extras += version == 5 ? ",T2MI:0:4096" : (extras.empty() ? ":-1:0:1:0:4096" : ":0:4096");
+        if (version == 5)
+            file += "t:" + key + ",s:" + values + extras + '\n';
+        else
+            file += key + "\n\ts " + values + extras + "\n/\n";
+        for (int i = 0; i < servicesPerTransponder; ++i) {
+            const unsigned sid = unsigned(n * servicesPerTransponder + i + 1) & 0xFFFF;
+            const int type = i % 7 == 6 ? 12 : (i % 4 == 3 ? 2 : (i % 2 ? 25 : 1));
+            const std::string name = "Programm " + std::to_string(n) + '/' + std::to_string(i) + " HD";
+            std::string flags = "p:Anbieter " + std::to_string(n % 40) + ",c:00" + Hex(0x100 + unsigned(i), 4)
+                + ",c:01" + Hex(0x200 + unsigned(i), 4) + ",c:03" + Hex(0x100 + unsigned(i), 4);
+            if (i % 3 == 2)
+                flags += ",C:0500,C:1702";
+            const std::string ids = Hex(sid, 4) + ':' + key + ':' + std::to_string(type) + ":0";
+            if (version == 5)
+                services += "s:" + ids + ",\"" + name + "\"," + flags + '\n';
+            else
+                services += ids + '\n' + name + '\n' + flags + '\n';
+        }
+    }
+    if (version == 5)
+        return file + services;
+    return file + "end\nservices\n" + services + "end\nHave a lot of bugs!\n";
+}
+
 const Transponder* FindTransponder(std::uint32_t ns, std::uint16_t tsid, std::uint16_t onid)
 {
     for (const Transponder& t : LamedbTransponders())

@@ -34,7 +34,8 @@ struct Transponder
     // The line below the transponder's key, as the receiver writes it: seven
     // fields for DVB-S, eleven for DVB-S2.
     std::string Line() const;
-    bool HighBand() const { return FrequencyKhz >= 11700000; }
+    // As a receiver switches: the high band only above the LNB's 11.7 GHz.
+    bool HighBand() const { return FrequencyKhz > 11700000; }
 };
 
 struct Channel
@@ -70,6 +71,13 @@ const std::vector<Transponder>& LamedbTransponders();
 const std::vector<Channel>& LamedbChannels();
 // The file as /file?file=/etc/enigma2/lamedb delivers it.
 std::string LamedbFile();
+
+// A channel database the size of the biggest real ones (benchmarks):
+// `transponders` transponders over both bands and polarisations of 19.2°E,
+// DVB-S and DVB-S2, a few of them multistream or T2-MI, each with
+// `servicesPerTransponder` services (television, radio, data, some
+// scrambled), in version 4 or 5.
+std::string LargeLamedbFile(int transponders, int servicesPerTransponder, int version = 4);
 
 const Transponder* FindTransponder(std::uint32_t ns, std::uint16_t tsid, std::uint16_t onid);
 const Channel* FindChannel(const ReferenceIds& ids);
