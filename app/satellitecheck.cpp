@@ -167,7 +167,10 @@ void SatelliteCheck::FollowReading(const SignalReading& reading)
         return;
     }
     EndRun();
-    SetVerdict(UncheckedVerdict(NotCheckedReason::NoLock));
+    // Without a usable answer nothing is known of the lock either: the
+    // verdict is only taken back, and the status bar keeps saying why.
+    SetVerdict(UncheckedVerdict(
+        JudgeReading(reading) == Verdict::NoAnswer ? NotCheckedReason::NotYet : NotCheckedReason::NoLock));
 }
 
 void SatelliteCheck::ReceiverChanged()

@@ -1,6 +1,7 @@
 // The alignment view against the substitute receiver: the dish moves, the view
 // follows with current, best, distance and verdict.
 #include "app/application.h"
+#include "app/installationcheck.h"
 #include "app/satellitecheck.h"
 #include "app/satelliteverdictdisplay.h"
 #include "core/sharedstate.h"
@@ -234,6 +235,13 @@ void TestAlignmentScenario::satelliteVerdictShownEverywhereOnce()
     main.menuBar()->findChild<QAction*>(MenuItemName(MainWindow::CheckInstallationEntry))->trigger();
     QCOMPARE(installation.count(), 2);
     QCOMPARE(check.count(), 1);
+    // Its test channels would keep the log waiting: it is ended here.
+    m_app->InstallationChecker()->Cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_app->InstallationChecker()->IsRunning(), 20000);
+    QTRY_VERIFY(!m_app->Alignment().Paused());
+    // Back on the user's channel its lock is checked afresh.
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->SatelliteText()->text(), right, 15000);
+    QTRY_VERIFY(!m_app->SatelliteChecker()->IsRunning());
 
     SatelliteVerdict wrong;
     wrong.Kind = SatelliteVerdictKind::Wrong;

@@ -301,20 +301,7 @@ private slots:
             (*m_sim)->SetLamedbRefused(true);
         }
         ConnectAndLoad();
-        InstallationCheck& check = *m_app->InstallationChecker();
-        QSignalSpy refused(&check, &InstallationCheck::refused);
-        QSignalSpy finished(&check, &InstallationCheck::finished);
-        QString shown;
-        testing::OnNextMessageBox(this, [&shown](QMessageBox* box) {
-            shown = box->text();
-            box->accept();
-        });
-        emit m_app->installationCheckRequested();
-        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, Slow);
-        QTRY_COMPARE(shown, Text(TextKey(text)));
-        QTRY_VERIFY(!check.IsRunning());
-        QCOMPARE(finished.size(), 0);
-        QVERIFY(Zaps(*m_sim).isEmpty());
+        ExpectRefusal(TextKey(text));
     }
 
     // A zap that fails leaves the receiver on the user's channel: nothing is
@@ -455,24 +442,11 @@ private slots:
         QFETCH(bool, playback);
         QFETCH(int, message);
         ConnectAndLoad();
-        InstallationCheck& check = *m_app->InstallationChecker();
         if (playback)
             (*m_sim)->SetPlayback(true);
         else
-            check.SetStreamingState([] { return true; });
-        QSignalSpy refused(&check, &InstallationCheck::refused);
-        QSignalSpy finished(&check, &InstallationCheck::finished);
-        QString shown;
-        testing::OnNextMessageBox(this, [&shown](QMessageBox* box) {
-            shown = box->text();
-            box->accept();
-        });
-        emit m_app->installationCheckRequested();
-        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, Slow);
-        QTRY_COMPARE(shown, Text(TextKey(message)));
-        QTRY_VERIFY(!check.IsRunning());
-        QCOMPARE(finished.size(), 0);
-        QVERIFY(Zaps(*m_sim).isEmpty());
+            m_app->InstallationChecker()->SetStreamingState([] { return true; });
+        ExpectRefusal(TextKey(message));
     }
 
     // A receiver whose dB is a copy of its %: locked quarters have an
@@ -510,6 +484,25 @@ private slots:
     }
 
 private:
+    // Check installation is refused with `message` and nothing is zapped.
+    void ExpectRefusal(TextKey message)
+    {
+        InstallationCheck& check = *m_app->InstallationChecker();
+        QSignalSpy refused(&check, &InstallationCheck::refused);
+        QSignalSpy finished(&check, &InstallationCheck::finished);
+        QString shown;
+        testing::OnNextMessageBox(this, [&shown](QMessageBox* box) {
+            shown = box->text();
+            box->accept();
+        });
+        emit m_app->installationCheckRequested();
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, Slow);
+        QTRY_COMPARE(shown, Text(message));
+        QTRY_VERIFY(!check.IsRunning());
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(Zaps(*m_sim).isEmpty());
+    }
+
     void ConnectAndLoad()
     {
         QTest::mouseClick(m_app->Main()->ConnectButton(), Qt::LeftButton);
