@@ -9,7 +9,6 @@
 // program runs a few and prints their figures.
 #include "app/installationcheck.h"
 #include "measure/signalreading.h"
-#include "receiver/bouquetlist.h"
 #include "receiver/network.h"
 #include "receiver/receiverclient.h"
 #include "receiversim.h"
@@ -78,16 +77,8 @@ int main(int argc, char** argv)
     context.Profile = profile;
     context.TimeoutSeconds = 5;
 
-    const vantora::ReceiverReply services
-        = vantora::RequestReceiver(context, QStringLiteral("web/getallservices"));
-    const vantora::BouquetList bouquets = vantora::ParseBouquetList(services.Body).Bouquets;
-    if (bouquets.empty()) {
-        std::fprintf(stderr, "no bouquet list from the substitute receiver\n");
-        return 1;
-    }
-
-    vantora::InstallationCheck check([&context] { return context; }, [&bouquets] { return bouquets; },
-        [] { return std::optional<std::pair<double, double>>(); });
+    vantora::InstallationCheck check(
+        [&context] { return context; }, [] { return std::optional<std::pair<double, double>>(); });
 
     // The measuring loop's part: one pass after the other on a thread of its
     // own, each reading handed to the check on the UI thread.
