@@ -199,7 +199,7 @@ void Application::Shutdown()
     if (m_installationCheck && m_installationCheck->IsRunning()) {
         if (m_main)
             m_main->hide();
-        const int seconds = std::clamp(m_state.General.TimeoutSeconds, 1, 60);
+        const int seconds = std::clamp(m_state.General.TimeoutSeconds, MinTimeoutSeconds, MaxTimeoutSeconds);
         m_installationCheck->EndBeforeExit(std::chrono::seconds(seconds + 1));
     }
     if (const QString reason = SaveSettingsFile(); !reason.isEmpty()) {

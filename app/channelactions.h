@@ -82,9 +82,8 @@ public:
     ZapPlan PlanZap(const ServiceEntry& channel) const;
     ZapOutcome ZapOrStream(const ZapPlan& plan, const RequestContext& context);
     // True from the start of the player on a stream of this receiver until
-    // a zap without streaming or ForgetPlayerStream: the player runs on its
-    // own, so this program cannot see it end. Any thread.
-    // True from the player's start until it ends or the receiver is zapped.
+    // the player ends, a zap without streaming or ForgetPlayerStream. Any
+    // thread.
     bool StreamsToPlayer() const { return m_player->load() != 0; }
     // Another receiver was chosen.
     void ForgetPlayerStream() { m_player->store(0); }

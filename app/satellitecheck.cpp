@@ -121,10 +121,8 @@ struct SatelliteCheck::Steps
         // Another transponder than the wanted one: only the channel database
         // says whether it is on the wanted satellite, on another or unknown.
         // A right one never waits for it.
-        const bool otherPair = verdict.Kind != SatelliteVerdictKind::Right
-            && (verdict.Kind == SatelliteVerdictKind::Wrong
-                || verdict.Reason == NotCheckedReason::UnknownTransponder);
-        if (otherPair) {
+        if (verdict.Kind == SatelliteVerdictKind::Wrong
+            || verdict.Reason == NotCheckedReason::UnknownTransponder) {
             const std::shared_ptr<const Lamedb> database = Database(Context);
             if (Cancelled())
                 return;

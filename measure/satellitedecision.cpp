@@ -3,9 +3,6 @@
 #include "receiver/currentservice.h"
 #include "receiver/lamedb.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace vantora {
 
 std::optional<WantedTransport> WantedOf(const CurrentService& service)
@@ -74,15 +71,9 @@ SatelliteVerdict DecideSatellite(const WantedTransport& wanted, const ReceivedTr
         return verdict;
     }
     // Another transponder: the channel list tells where it is.
-    std::vector<OrbitalPosition> positions;
-    if (lamedb) {
-        for (const LamedbTransponder& transponder : lamedb->Transponders) {
-            if (transponder.Key.TransportStreamId == receivedTsid && transponder.Key.OriginalNetworkId == onid
-                && std::find(positions.begin(), positions.end(), transponder.Position) == positions.end())
-                positions.push_back(transponder.Position);
-        }
-    }
-    const bool onWanted = std::find(positions.begin(), positions.end(), *wanted.Position) != positions.end();
+    const QList<OrbitalPosition> positions
+        = lamedb ? lamedb->PositionsOf(receivedTsid, onid) : QList<OrbitalPosition>();
+    const bool onWanted = positions.contains(*wanted.Position);
     if (onWanted && positions.size() == 1) {
         // The dish is on the wanted satellite; the tuner locked elsewhere on it.
         verdict.Kind = SatelliteVerdictKind::Right;

@@ -18,12 +18,7 @@ public:
 class RealProcessStarter final : public ProcessStarter
 {
 public:
-    bool Start(const Command& command) override
-    {
-        if (command.program.isEmpty())
-            return false;
-        return SpawnDetached(command, {});
-    }
+    bool Start(const Command& command) override { return StartWatched(command, {}); }
     bool StartWatched(const Command& command, std::function<void()> onEnded) override
     {
         if (command.program.isEmpty())

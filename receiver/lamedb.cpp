@@ -384,16 +384,24 @@ const LamedbTransponder* Lamedb::FindTransponder(const TransponderKey& key) cons
 std::optional<OrbitalPosition> Lamedb::PositionOf(
     std::uint16_t transportStreamId, std::uint16_t originalNetworkId) const
 {
-    std::optional<OrbitalPosition> found;
+    const QList<OrbitalPosition> positions = PositionsOf(transportStreamId, originalNetworkId);
+    // On several satellites the ids alone do not tell which.
+    if (positions.size() != 1)
+        return std::nullopt;
+    return positions.front();
+}
+
+QList<OrbitalPosition> Lamedb::PositionsOf(
+    std::uint16_t transportStreamId, std::uint16_t originalNetworkId) const
+{
+    QList<OrbitalPosition> positions;
     for (const LamedbTransponder& transponder : Transponders) {
-        if (transponder.Key.TransportStreamId != transportStreamId
-            || transponder.Key.OriginalNetworkId != originalNetworkId)
-            continue;
-        if (found && *found != transponder.Position)
-            return std::nullopt; // the ids alone do not tell which satellite
-        found = transponder.Position;
+        if (transponder.Key.TransportStreamId == transportStreamId
+            && transponder.Key.OriginalNetworkId == originalNetworkId
+            && !positions.contains(transponder.Position))
+            positions.append(transponder.Position);
     }
-    return found;
+    return positions;
 }
 
 std::optional<Lamedb> ParseLamedb(QByteArrayView text)

@@ -112,6 +112,10 @@ struct Lamedb
     // transponder does or they name more than one position.
     std::optional<OrbitalPosition> PositionOf(
         std::uint16_t transportStreamId, std::uint16_t originalNetworkId) const;
+    // Every position the list places a transport stream with these ids on,
+    // each once, in the list's order.
+    QList<OrbitalPosition> PositionsOf(
+        std::uint16_t transportStreamId, std::uint16_t originalNetworkId) const;
 
     friend bool operator==(const Lamedb&, const Lamedb&) = default;
 };
