@@ -26,12 +26,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const WantedTransport wanted { 1019, 1, OrbitalPosition { 192 } };
     const ReceivedTransport& received = reader.Received();
     const SatelliteVerdict verdict = DecideSatellite(wanted, received, &*list, true, NotCheckedReason::None);
-    // Never right without the stream's own table saying so.
-    if (verdict.Kind == SatelliteVerdictKind::Right
-        && (received.PatTransportStreamId != wanted.TransportStreamId
-            || (received.OriginalNetworkId && received.OriginalNetworkId != wanted.OriginalNetworkId)))
+    // Never right without the stream's own network id saying so: either the
+    // wanted transport itself, or another one the list places only on the
+    // wanted satellite.
+    if (verdict.Kind == SatelliteVerdictKind::Right) {
+        if (!received.OriginalNetworkId)
+            std::abort();
+        const bool same = received.PatTransportStreamId == wanted.TransportStreamId
+            && received.OriginalNetworkId == wanted.OriginalNetworkId;
+        if (same == verdict.OtherTransponder)
+            std::abort();
+        if (verdict.OtherTransponder
+            && list->PositionsOf(received.TransportStreamId.value_or(*received.PatTransportStreamId),
+                   *received.OriginalNetworkId)
+                != QList<OrbitalPosition> { *wanted.Position })
+            std::abort();
+    }
+    // With the PAT in hand, "not checked" only for want of the network id or
+    // of the transponder in the list.
+    if (verdict.Kind == SatelliteVerdictKind::NotChecked && received.PatTransportStreamId
+        && verdict.Reason != NotCheckedReason::NoNetworkId
+        && verdict.Reason != NotCheckedReason::UnknownTransponder)
         std::abort();
-    if (verdict.Kind == SatelliteVerdictKind::NotChecked && received.PatTransportStreamId)
+    // Never wrong on a stream that is the wanted transport.
+    if (verdict.Kind == SatelliteVerdictKind::Wrong
+        && (!received.OriginalNetworkId
+            || (received.PatTransportStreamId == wanted.TransportStreamId
+                && received.TransportStreamId.value_or(wanted.TransportStreamId) == wanted.TransportStreamId
+                && received.OriginalNetworkId == wanted.OriginalNetworkId)))
         std::abort();
     if (verdict.Received && (!verdict.TurnEast || verdict.Kind != SatelliteVerdictKind::Wrong))
         std::abort();
