@@ -36,6 +36,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -96,12 +97,16 @@ bool Application::Start()
 
     if (ProgramDir().isEmpty())
         SetProgramDir(ComputeProgramDir(QCoreApplication::applicationFilePath(), QDir::currentPath()));
-    if (m_settingsPath.isEmpty())
-        m_settingsPath = DefaultSettingsPath();
+    SettingsPlace place;
+    if (m_settingsPath.isEmpty()) {
+        place = DefaultSettingsPlace();
+        m_settingsPath = place.Path;
+    }
 
     DecodeIcons();
     m_devices.clear();
-    m_settingsFile = SettingsFile(m_settingsPath);
+    m_settingsFile = m_settingsPath.isEmpty() ? SettingsFile::Refused(place.UntrustedFolder)
+                                              : SettingsFile(m_settingsPath);
     const SettingsContent saved = m_settingsFile.Load();
     m_devices = saved.devices;
 
@@ -122,7 +127,10 @@ bool Application::Start()
     m_speech = std::make_unique<SpeechLoop>();
     m_audio = std::make_unique<AudioFeedback>(*m_alignment, *m_speech, *m_main);
     m_satelliteCheck = std::make_unique<SatelliteCheck>([this] { return MakeRequestContext(); });
-    connect(m_main.get(), &MainWindow::closeRequested, this, &Application::Shutdown);
+    connect(m_main.get(), &MainWindow::closeRequested, this, [this] {
+        m_quitByUser = true;
+        Shutdown();
+    });
     ConnectSupportActions();
     ConnectMainActions();
     ConnectAlignment();
@@ -185,6 +193,15 @@ bool Application::Start()
             if (!m_shutDown)
                 SettingsView().ShowMessage(m_settingsFile.Problem(), MessageIcon::Stop);
         });
+    } else if (!place.RefusedFolder.isEmpty()
+        && (!QFileInfo::exists(m_settingsPath)
+            || QFileInfo::exists(place.RefusedFolder + QLatin1String(SettingsFileName)))) {
+        // Said when the settings first move, and whenever a settings file
+        // lies in the folder passed over, so that nobody wonders where their
+        // receivers went.
+        const QString note = Text(TextSettingsFolderMoved) + QLatin1Char(' ') + m_settingsPath;
+        m_main->SetStatusText(note);
+        qWarning("Vantora: %s", qUtf8Printable(note));
     }
     return true;
 }
@@ -205,6 +222,12 @@ void Application::Shutdown()
     if (const QString reason = SaveSettingsFile(); !reason.isEmpty()) {
         const QString line = Text(TextSettingsNotSaved) + QLatin1Char(' ') + reason;
         qWarning("%s", qUtf8Printable(QString(line).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        // The user quitting from the window is told too: their changes are
+        // lost with the next start. A file the run never writes was reported
+        // at start-up, and a termination request must not wait on a box.
+        if (m_quitByUser && !m_settingsFile.Unreadable() && m_main)
+            SettingsView().ShowMessage(
+                Text(TextSettingsNotSavedAtQuit) + QLatin1Char('\n') + reason, MessageIcon::Stop);
     }
     // The measuring loop ends at once instead of after its pause, and requests
     // still running on other threads end now instead of at their time-out.

@@ -145,6 +145,8 @@ private:
     UserView& SettingsView() const;
 
     QString m_settingsPath;
+    // The run ends because the user closed the main window.
+    bool m_quitByUser = false;
     SettingsFile m_settingsFile;
     UserView* m_settingsView = nullptr;
     DeviceList m_devices;

@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/pluginfolders.h"
 #include "app/settingsfile.h"
 #include "app/singlecopy.h"
 #include "app/startupprobe.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLibraryInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,9 +65,26 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Qt reads its configuration and its first plugins from the program's
+    // folder too, before anything here runs; in a folder others may write,
+    // what they put there would run in the user's name.
+    const QString programFolder = vantora::platform::ExecutableFolder();
+    if (const QStringList planted = vantora::QtFilesOthersMayHavePlanted(programFolder); !planted.isEmpty()) {
+        std::fprintf(stderr,
+            "Vantora does not start: other users may write to %s, and Qt would read %s from there. "
+            "Move the program into a folder of your own.\n",
+            qPrintable(programFolder), qPrintable(planted.join(QStringLiteral(", "))));
+        return 1;
+    }
     QApplication application(argc, argv);
+    // Later plugins (image formats, icon engines) never from the program's folder.
+    QCoreApplication::setLibraryPaths(vantora::PluginFoldersWithoutProgram(QCoreApplication::libraryPaths(),
+        QCoreApplication::applicationDirPath(), QLibraryInfo::path(QLibraryInfo::PluginsPath)));
     QApplication::setApplicationName(QStringLiteral("Vantora"));
-    vantora::StartupProbe::InstallIfAsked();
+    // The start-up benchmark's probe writes to a file named in the
+    // environment: only in copies of the build tree, never in an installed one.
+    if (!vantora::IsInstalledCopy(QCoreApplication::applicationDirPath()))
+        vantora::StartupProbe::InstallIfAsked();
 
     // One running copy per settings file; a later start brings it forward.
     vantora::platform::SingleInstance singleCopy;

@@ -1,5 +1,8 @@
 #include "app/moduleloader.h"
 
+#include "app/settingsfile.h"
+#include "platform/ownedfiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -24,10 +27,10 @@ namespace vantora {
 
 namespace {
 
-std::optional<QStringList>& ChosenDirectories()
+std::optional<QString>& ChosenDirectory()
 {
-    static std::optional<QStringList> directories;
-    return directories;
+    static std::optional<QString> directory;
+    return directory;
 }
 
 } // namespace
@@ -42,36 +45,41 @@ QString ModuleLoader::PhoneModuleFile()
     return QStringLiteral(VANTORA_PHONE_MODULE);
 }
 
-QStringList ModuleLoader::SearchDirectories()
+QString ModuleLoader::ModuleDirectory()
 {
-    if (ChosenDirectories())
-        return *ChosenDirectories();
+    if (ChosenDirectory())
+        return *ChosenDirectory();
+    // The application's folder is that of the real program file, links
+    // resolved, wherever it was started from.
     const QDir programDir(QCoreApplication::applicationDirPath());
-    return { programDir.absolutePath(),
-        QDir::cleanPath(programDir.absoluteFilePath(QStringLiteral(VANTORA_MODULE_DIR))) };
+    if (!IsInstalledCopy(programDir.absolutePath()))
+        return programDir.absolutePath();
+    return QDir::cleanPath(programDir.absoluteFilePath(QStringLiteral(VANTORA_MODULE_DIR)));
 }
 
-void ModuleLoader::SetSearchDirectories(const QStringList& directories)
+void ModuleLoader::SetModuleDirectory(const QString& directory)
 {
-    ChosenDirectories() = directories;
+    ChosenDirectory() = directory;
 }
 
 QObject* ModuleLoader::Load(const QString& fileName)
 {
-    bool found = false;
-    for (const QString& directory : SearchDirectories()) {
-        const QFileInfo file(QDir(directory), fileName);
-        if (!file.isAbsolute() || !file.isFile())
-            continue;
-        found = true;
-        QPluginLoader loader(file.absoluteFilePath());
-        if (QObject* root = loader.instance())
-            return root;
-        qWarning("%s", qUtf8Printable(loader.errorString()));
+    const QString directory = ModuleDirectory();
+    const QFileInfo file(QDir(directory), fileName);
+    if (!file.isAbsolute() || !file.exists()) {
+        qWarning("module %s not found in %s", qUtf8Printable(fileName), qUtf8Printable(directory));
+        return nullptr;
     }
-    if (!found)
-        qWarning("module %s not found in %s", qUtf8Printable(fileName),
-            qUtf8Printable(SearchDirectories().join(QStringLiteral(", "))));
+    const platform::FolderCheck folder = platform::CheckFolder(directory, true);
+    if (folder.Trust != platform::FolderTrust::Private || !platform::IsProtectedFile(file.absoluteFilePath())) {
+        qWarning("module %s not loaded: other users may change %s", qUtf8Printable(fileName),
+            qUtf8Printable(file.absoluteFilePath()));
+        return nullptr;
+    }
+    QPluginLoader loader(folder.Path + fileName);
+    if (QObject* root = loader.instance())
+        return root;
+    qWarning("module %s did not load: %s", qUtf8Printable(fileName), qUtf8Printable(loader.errorString()));
     return nullptr;
 }
 

@@ -8,12 +8,12 @@
 #include "core/geocoordinate.h"
 #include "core/plaintext.h"
 #include "i18n/texts.h"
+#include "platform/ownedfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -321,64 +321,39 @@ void AppendKey(QByteArray& out, const char* key, const QByteArray& value)
     out += '\n';
 }
 
-// The bytes of the file at `path`: empty when there is no such file, nullopt
-// when there is one that cannot be read (no permission, a folder in its
-// place, a read error).
-std::optional<QByteArray> ReadExisting(const QString& path)
+// The bytes of the file at `path`: empty when there is no such file, the
+// problem when there is one that may not or cannot be read (a link, a pipe or
+// another user's file in its place; no permission, a folder, a read error).
+std::optional<QByteArray> ReadExisting(const QString& path, TextKey* problem)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QFileInfo::exists(path) ? std::nullopt : std::optional(QByteArray());
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    switch (platform::ReadOwnFile(path, &bytes)) {
+    case platform::FileRead::Read:
+        return bytes;
+    case platform::FileRead::Missing:
+        return QByteArray();
+    case platform::FileRead::NotOwnFile:
+        *problem = TextSettingsNotOwnFile;
         return std::nullopt;
-    return bytes;
-}
-
-// Replaces the file at `path` with `bytes` all at once, readable by its owner
-// only. False with the reason when it could not.
-bool WriteOwnerOnly(const QString& path, const QByteArray& bytes, QString* reason)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    const auto fail = [&file, reason] {
-        if (reason)
-            *reason = file.errorString();
-        file.cancelWriting();
-        return false;
-    };
-    // Unbuffered, so that a short write (full disk, size limit) shows here
-    // instead of being lost in a buffered flush that still commits.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size())
-        return fail();
-    if (!file.commit()) {
-        if (reason)
-            *reason = file.errorString();
-        return false;
+    case platform::FileRead::Failed:
+        break;
     }
-    return true;
+    *problem = TextSettingsUnreadable;
+    return std::nullopt;
 }
 
-// Copies the file at `path`, when there is one, to "<path>.bak".
+// Copies the file at `path`, when there is one, to "<path>.bak". A link at
+// the backup's place is replaced, never followed.
 void KeepBackup(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
+    QByteArray bytes;
+    QString reason;
+    const platform::FileRead read = platform::ReadOwnFile(path, &bytes, &reason);
+    if (read == platform::FileRead::Missing || read == platform::FileRead::NotOwnFile)
         return;
     const QString backup = path + QLatin1String(".bak");
-    QFile previous(path);
-    QString reason;
-    if (!previous.open(QIODevice::ReadOnly)) {
-        reason = previous.errorString();
-    } else {
-        const QByteArray bytes = previous.readAll();
-        if (previous.error() != QFileDevice::NoError)
-            reason = previous.errorString();
-        else
-            WriteOwnerOnly(backup, bytes, &reason);
-    }
+    if (read == platform::FileRead::Read)
+        platform::ReplaceOwnFile(backup, bytes, &reason);
     if (!reason.isEmpty())
         qWarning("Vantora: the previous settings could not be kept as %s: %s", qUtf8Printable(backup),
             qUtf8Printable(reason));
@@ -454,15 +429,35 @@ QByteArray FormatSettings(const AppSettings& settings, const DeviceList& devices
     return out;
 }
 
+SettingsPlace ResolveSettingsPlace(const QString& programDir, const QString& userConfigDir, bool installedCopy)
+{
+    SettingsPlace place;
+    if (!installedCopy && !programDir.isEmpty()) {
+        const QFileInfo dir(programDir);
+        const platform::FolderCheck beside = platform::CheckFolder(programDir);
+        if (dir.isDir() && dir.isWritable() && beside.Trust == platform::FolderTrust::Private) {
+            place.Path = beside.Path + QLatin1String(SettingsFileName);
+            return place;
+        }
+        // Not the user's own, or others may put files in it: a settings file
+        // there could name their program as the player.
+        if (dir.isDir() && dir.isWritable())
+            place.RefusedFolder = programDir;
+    }
+    const platform::FolderCheck config = platform::CheckFolder(userConfigDir);
+    if (config.Trust == platform::FolderTrust::Private || config.Trust == platform::FolderTrust::Missing) {
+        place.Path = config.Path + QLatin1String(SettingsFileName);
+    } else {
+        place.UntrustedFolder = userConfigDir;
+        if (!place.UntrustedFolder.endsWith(QLatin1Char('/')))
+            place.UntrustedFolder += QLatin1Char('/');
+    }
+    return place;
+}
+
 QString ResolveSettingsPath(const QString& programDir, const QString& userConfigDir, bool installedCopy)
 {
-    const QFileInfo dir(programDir);
-    if (!installedCopy && dir.isDir() && dir.isWritable())
-        return programDir + QLatin1String(SettingsFileName);
-    QString configDir = userConfigDir;
-    if (!configDir.endsWith(QLatin1Char('/')))
-        configDir += QLatin1Char('/');
-    return configDir + QLatin1String(SettingsFileName);
+    return ResolveSettingsPlace(programDir, userConfigDir, installedCopy).Path;
 }
 
 bool IsInstalledCopy(const QString& executableDir)
@@ -472,13 +467,18 @@ bool IsInstalledCopy(const QString& executableDir)
     return QFileInfo(QDir(executableDir).filePath(QStringLiteral(VANTORA_INSTALLED_MARKER))).isFile();
 }
 
-QString DefaultSettingsPath()
+SettingsPlace DefaultSettingsPlace()
 {
     if (ProgramDir().isEmpty())
         SetProgramDir(ComputeProgramDir(QCoreApplication::applicationFilePath(), QDir::currentPath()));
-    return ResolveSettingsPath(ProgramDir(),
+    return ResolveSettingsPlace(ProgramDir(),
         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
         IsInstalledCopy(QCoreApplication::applicationDirPath()));
+}
+
+QString DefaultSettingsPath()
+{
+    return DefaultSettingsPlace().Path;
 }
 
 SettingsContent LoadSettings(const QString& path)
@@ -489,18 +489,27 @@ SettingsContent LoadSettings(const QString& path)
 bool SaveSettings(
     const QString& path, const AppSettings& settings, const DeviceList& devices, QString* reason)
 {
-    return WriteOwnerOnly(path, FormatSettings(settings, devices), reason);
+    return platform::ReplaceOwnFile(path, FormatSettings(settings, devices), reason);
+}
+
+SettingsFile SettingsFile::Refused(QString folder)
+{
+    SettingsFile file(std::move(folder));
+    file.m_refused = true;
+    return file;
 }
 
 SettingsContent SettingsFile::Load()
 {
-    const std::optional<QByteArray> bytes = ReadExisting(m_path);
+    m_problem = TextKeyCount;
+    std::optional<QByteArray> bytes;
+    if (m_refused)
+        m_problem = TextSettingsFolderNotPrivate;
+    else
+        bytes = ReadExisting(m_path, &m_problem);
     bool recognised = false;
     SettingsContent content = ParseSettings(bytes.value_or(QByteArray()), &recognised);
-    m_problem = TextKeyCount;
-    if (!bytes)
-        m_problem = TextSettingsUnreadable;
-    else if (!recognised && !IsBlankText(*bytes))
+    if (bytes && !recognised && !IsBlankText(*bytes))
         // Written by something else, in another encoding, or damaged: saving
         // our defaults over it, and the next run's backup over the copy, would
         // leave nothing of it.

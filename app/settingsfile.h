@@ -47,8 +47,24 @@ QByteArray FormatSettings(const AppSettings& settings, const DeviceList& devices
 
 // Where the settings file lives: an installed copy keeps it in the user's
 // configuration folder (also when run as root, who could write beside the
-// program); any other copy beside the executable when that folder can be
-// written, else in the configuration folder too.
+// program); any other copy beside the executable when that folder is the
+// user's own, nobody else may write it or a folder above it, and it can be
+// written; else in the configuration folder too. The configuration folder is
+// checked the same way: when it belongs to another user (root started with a
+// user's HOME) or others may write it, there is no settings file this run.
+struct SettingsPlace
+{
+    // The settings file, in the folder's real path; empty when no folder
+    // could be trusted.
+    QString Path;
+    // The writable folder beside the program, when it was passed over because
+    // others could put files in it.
+    QString RefusedFolder;
+    // The configuration folder, when it could not be trusted.
+    QString UntrustedFolder;
+};
+SettingsPlace ResolveSettingsPlace(
+    const QString& programDir, const QString& userConfigDir, bool installedCopy = false);
 QString ResolveSettingsPath(
     const QString& programDir, const QString& userConfigDir, bool installedCopy = false);
 
@@ -58,11 +74,13 @@ QString ResolveSettingsPath(
 // app bundle). Build folders and unpacked folders have none.
 bool IsInstalledCopy(const QString& executableDir);
 
-// The settings path of this run as the program computes it at start-up; needs
-// the application object.
+// The settings place and path of this run as the program computes them at
+// start-up; need the application object.
+SettingsPlace DefaultSettingsPlace();
 QString DefaultSettingsPath();
 
-// Reads the file at `path` (an absent or unreadable file gives the defaults)
+// Reads the file at `path` (an absent or unreadable file, a link, a pipe or
+// another user's file in its place give the defaults)
 // and switches the texts to the saved language; an unknown language becomes
 // "Deutsch".
 SettingsContent LoadSettings(const QString& path);
@@ -74,9 +92,9 @@ SettingsContent LoadSettings(const QString& path);
 bool SaveSettings(
     const QString& path, const AppSettings& settings, const DeviceList& devices, QString* reason = nullptr);
 
-// The settings file of one run. A file that exists but cannot be read, or
-// holds text without any group the program knows, is never written over in
-// that run: it may hold receivers the program could not see. The run's first
+// The settings file of one run. A file that exists but cannot be read, is no
+// ordinary file of the user's, or holds text without any group the program
+// knows, is never written over in that run: it may hold receivers the program could not see. The run's first
 // save keeps the file found before it as "<file>.bak".
 class SettingsFile
 {
@@ -85,6 +103,10 @@ public:
     explicit SettingsFile(QString path)
         : m_path(std::move(path))
     { }
+
+    // A run without a settings file: its folder, `folder`, could not be
+    // trusted. Loads the defaults, reports the folder, never writes.
+    static SettingsFile Refused(QString folder);
 
     const QString& Path() const { return m_path; }
 
@@ -105,6 +127,7 @@ private:
     QString m_path;
     TextKey m_problem = TextKeyCount;
     bool m_saved = false;
+    bool m_refused = false;
 };
 
 } // namespace vantora

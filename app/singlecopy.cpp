@@ -15,6 +15,10 @@ QString SettingsLockPath(const QString& settingsPath)
 
 int ClaimSingleCopy(platform::SingleInstance& instance, const QString& settingsPath)
 {
+    // No settings file this run (its folder could not be trusted): nothing
+    // two copies could write over.
+    if (settingsPath.isEmpty())
+        return -1;
     switch (instance.Claim(SettingsLockPath(settingsPath))) {
     case platform::SingleInstance::Outcome::First:
         return -1;

@@ -160,7 +160,7 @@ int Cpu()
         + QByteArray::number(sim.Port()) + "\nVlcPort = 8001\nHTTPS = 0\n[Options]\nPhonePort = "
         + QByteArray::number(PhoneServer::NextFreePort(Local, 33000)) + "\n");
     file.close();
-    ModuleLoader::SetSearchDirectories({ QStringLiteral(VANTORA_MODULE_BUILD_DIR) });
+    ModuleLoader::SetModuleDirectory(QStringLiteral(VANTORA_MODULE_BUILD_DIR));
     Application app(settings);
     if (!app.Start())
         return 1;

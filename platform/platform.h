@@ -83,6 +83,10 @@ QString VlcSearchFilter();
 // why not and what to do instead.
 QString DisplayProblem();
 
+// The folder of the running program file, links resolved; usable before the
+// application object exists. Empty when the system does not say.
+QString ExecutableFolder();
+
 // Arranges that `onTerminate` runs on the UI thread when the session or the
 // system asks the program to end, or the user in the terminal that started it
 // (SIGTERM, SIGHUP, SIGINT on Linux). On systems where such requests are

@@ -39,6 +39,11 @@ QString VlcSearchFilter()
     return QString();
 }
 
+QString ExecutableFolder()
+{
+    return QString();
+}
+
 QString DisplayProblem()
 {
     return QString();

@@ -56,6 +56,12 @@ QString VlcSearchFilter()
     return QString();
 }
 
+QString ExecutableFolder()
+{
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return program.isEmpty() ? QString() : QFileInfo(program).absolutePath();
+}
+
 QString DisplayProblem()
 {
     // Qt picks xcb or wayland from these; without either it aborts with a

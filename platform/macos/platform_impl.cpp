@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 
+#include <cstdint>
+#include <mach-o/dyld.h>
+
 namespace vantora::platform {
 
 std::optional<Command> SpeechCommand(const QString& text, const QString&)
@@ -32,6 +35,17 @@ QString VlcSearchDirectory()
 QString VlcSearchFilter()
 {
     return QStringLiteral("*.app");
+}
+
+QString ExecutableFolder()
+{
+    std::uint32_t size = 0;
+    _NSGetExecutablePath(nullptr, &size);
+    QByteArray path(qsizetype(size), '\0');
+    if (size == 0 || _NSGetExecutablePath(path.data(), &size) != 0)
+        return QString();
+    const QString program = QFileInfo(QString::fromUtf8(path.constData())).canonicalFilePath();
+    return program.isEmpty() ? QString() : QFileInfo(program).absolutePath();
 }
 
 QString DisplayProblem()

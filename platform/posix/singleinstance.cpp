@@ -1,5 +1,7 @@
 #include "platform/singleinstance.h"
 
+#include "platform/ownedfiles.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
@@ -307,11 +309,17 @@ SingleInstance::~SingleInstance()
 
 SingleInstance::Outcome SingleInstance::Claim(const QString& lockPath)
 {
-    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    MakePrivateFolders(QFileInfo(lockPath).absolutePath());
     const QByteArray file = QFile::encodeName(lockPath);
     // Close-on-exec: a started player must not keep the lock after we end.
-    Descriptor lock(::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    // A link at the lock's place is not followed (it would make us write into
+    // whatever it names), and only a regular file of this user's is taken: a
+    // lock of another user's is no copy of ours.
+    Descriptor lock(::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (lock.Get() < 0)
+        return Outcome::First;
+    struct stat found = {};
+    if (::fstat(lock.Get(), &found) != 0 || !S_ISREG(found.st_mode) || found.st_uid != ::geteuid())
         return Outcome::First;
     if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK)

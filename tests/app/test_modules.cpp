@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vantora;
@@ -70,6 +71,8 @@ private slots:
     void modulesOfTheBuildLoad();
     void missingModule_data();
     void missingModule();
+    void moduleOthersCanChangeIsNotLoaded_data();
+    void moduleOthersCanChangeIsNotLoaded();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -80,7 +83,7 @@ void TestModules::cleanup()
 {
     m_app.reset();
     m_dir.reset();
-    ModuleLoader::SetSearchDirectories({ QStringLiteral(VANTORA_TEST_MODULE_DIR) });
+    ModuleLoader::SetModuleDirectory(QStringLiteral(VANTORA_TEST_MODULE_DIR));
 }
 
 void TestModules::programLinksNoModuleLibrary_data()
@@ -150,7 +153,7 @@ void TestModules::programShowsItsWindowWithoutLibcurl()
 
 void TestModules::modulesOfTheBuildLoad()
 {
-    ModuleLoader::SetSearchDirectories({ QStringLiteral(VANTORA_TEST_MODULE_DIR) });
+    ModuleLoader::SetModuleDirectory(QStringLiteral(VANTORA_TEST_MODULE_DIR));
     auto* tone = ModuleLoader::Load<ToneModule>(ModuleLoader::ToneModuleFile());
     QVERIFY(tone != nullptr);
     QVERIFY(tone->CreateToneOutput() != nullptr);
@@ -192,7 +195,7 @@ void TestModules::missingModule()
         QVERIFY(module.open(QIODevice::WriteOnly));
         module.write(file);
     }
-    ModuleLoader::SetSearchDirectories({ m_dir->path() });
+    ModuleLoader::SetModuleDirectory(m_dir->path());
 
     LoadTexts(QStringLiteral("English"));
     const QString settings = m_dir->filePath(QStringLiteral("Vantora.ini"));
@@ -225,6 +228,41 @@ void TestModules::missingModule()
         QStringLiteral("The phone view cannot start: %1 is missing or cannot be loaded.").arg(moduleFile));
     QVERIFY(!m_app->PhoneView()->IsOn());
     QVERIFY(!main.PhoneViewAction()->isChecked());
+}
+
+void TestModules::moduleOthersCanChangeIsNotLoaded_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<bool>("link"); // the module is a link to the build's
+    QTest::newRow("folder anyone may write") << 0777 << 0755 << false;
+    QTest::newRow("folder anyone may write, sticky") << 01777 << 0755 << false;
+    QTest::newRow("folder the group may write") << 0775 << 0755 << false;
+    QTest::newRow("module the group may write") << 0755 << 0775 << false;
+    QTest::newRow("module a link") << 0755 << 0755 << true;
+}
+
+// A module is code run in the user's name: from a folder or a file that
+// someone else could change it is not loaded, and nothing else is tried.
+void TestModules::moduleOthersCanChangeIsNotLoaded()
+{
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
+    QFETCH(bool, link);
+    m_dir = std::make_unique<QTemporaryDir>();
+    const QString folder = m_dir->filePath(QStringLiteral("modules"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString built = QStringLiteral(VANTORA_TEST_MODULE_DIR "/") + ModuleLoader::PhoneModuleFile();
+    const QString module = folder + u'/' + ModuleLoader::PhoneModuleFile();
+    QVERIFY(link ? QFile::link(built, module) : QFile::copy(built, module));
+    if (!link)
+        QCOMPARE(::chmod(QFile::encodeName(module).constData(), mode_t(fileMode)), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+    ModuleLoader::SetModuleDirectory(folder);
+    QTest::ignoreMessage(QtWarningMsg,
+        qPrintable(QStringLiteral("module %1 not loaded: other users may change %2")
+                .arg(ModuleLoader::PhoneModuleFile(), module)));
+    QCOMPARE(ModuleLoader::Load<PhoneModule>(ModuleLoader::PhoneModuleFile()), nullptr);
 }
 
 QTEST_MAIN(TestModules)

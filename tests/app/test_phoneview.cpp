@@ -102,7 +102,7 @@ void TestPhoneView::addressesOffered()
 
 void TestPhoneView::init()
 {
-    ModuleLoader::SetSearchDirectories({ QStringLiteral(VANTORA_TEST_MODULE_DIR) });
+    ModuleLoader::SetModuleDirectory(QStringLiteral(VANTORA_TEST_MODULE_DIR));
     ResumeTransfers();
     Shared().MeasureStop.store(0);
     Shared().MeasureRunning.store(0);

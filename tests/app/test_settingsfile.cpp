@@ -13,6 +13,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vantora;
 
@@ -115,6 +117,10 @@ private slots:
     void programDirRules();
     void settingsPathFallsBackWhenProgramDirIsReadOnly();
     void installedCopyKeepsItsSettingsInTheConfigFolder();
+    void settingsOnlyInFoldersNobodyElseCanChange_data();
+    void settingsOnlyInFoldersNobodyElseCanChange();
+    void plantedFilesAreNeitherReadNorFollowed_data();
+    void plantedFilesAreNeitherReadNorFollowed();
 
 private:
     // The group read from `file` changes nothing else, and is written last as
@@ -818,6 +824,160 @@ void TestSettingsFile::installedCopyKeepsItsSettingsInTheConfigFolder()
     QVERIFY(QDir().mkpath(marker.fileName()));
     QVERIFY(!IsInstalledCopy(bin));
     QVERIFY(!IsInstalledCopy(QString()));
+}
+
+namespace {
+
+// The user the tests hand files to when they run as the administrator.
+constexpr uid_t Stranger = 65534;
+
+bool HandToStranger(const QString& path)
+{
+    return ::lchown(QFile::encodeName(path).constData(), Stranger, Stranger) == 0;
+}
+
+bool SetMode(const QString& path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+} // namespace
+
+void TestSettingsFile::settingsOnlyInFoldersNobodyElseCanChange_data()
+{
+    QTest::addColumn<QString>("program"); // how the folder beside the program is
+    QTest::addColumn<QString>("config"); // how the configuration folder is
+    QTest::addColumn<QString>("expected"); // "beside", "config" or "none"
+    QTest::addColumn<bool>("stranger"); // the row hands a folder to another user
+
+    QTest::newRow("own folder") << "private" << "private" << "beside" << false;
+    QTest::newRow("own folder, configuration not made yet") << "private" << "missing" << "beside" << false;
+    // Anyone may put a settings file, a backup or a lock link there.
+    QTest::newRow("shared with the sticky bit (/tmp)") << "sticky" << "private" << "config" << false;
+    QTest::newRow("group may write") << "group" << "private" << "config" << false;
+    QTest::newRow("others may write the folder above") << "open above" << "missing" << "config" << false;
+    QTest::newRow("another user's folder") << "stranger" << "private" << "config" << true;
+    // Root started with a user's HOME: neither read nor written there.
+    QTest::newRow("configuration of another user") << "sticky" << "stranger" << "none" << true;
+    QTest::newRow("configuration below another user's home") << "sticky" << "stranger above" << "none" << true;
+    QTest::newRow("configuration others may write") << "sticky" << "group" << "none" << false;
+}
+
+void TestSettingsFile::settingsOnlyInFoldersNobodyElseCanChange()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, config);
+    QFETCH(QString, expected);
+    QFETCH(bool, stranger);
+    if (stranger && ::geteuid() != 0)
+        QSKIP("Handing a folder to another user takes the administrator.");
+
+    QTemporaryDir dir;
+    const QString root = QFileInfo(dir.path()).canonicalFilePath() + u'/';
+    // Each folder below one of its own, so that the row can open the one above.
+    const auto make = [&root](const QString& name, const QString& how) {
+        const QString above = root + name;
+        const QString folder = above + QStringLiteral("/folder");
+        if (!QDir().mkpath(how == QLatin1String("missing") ? above : folder))
+            return QString();
+        bool done = SetMode(above, 0700);
+        if (how == QLatin1String("sticky"))
+            done = done && SetMode(folder, 01777);
+        else if (how == QLatin1String("group"))
+            done = done && SetMode(folder, 0770);
+        else if (how == QLatin1String("open above"))
+            done = done && SetMode(above, 0777) && SetMode(folder, 0700);
+        else if (how == QLatin1String("stranger"))
+            done = done && SetMode(folder, 0700) && HandToStranger(folder);
+        else if (how == QLatin1String("stranger above"))
+            done = done && SetMode(above, 0755) && HandToStranger(above) && SetMode(folder, 0700);
+        else if (how == QLatin1String("private"))
+            done = done && SetMode(folder, 0700);
+        return done ? folder + u'/' : QString();
+    };
+    const QString programDir = make(QStringLiteral("program"), program);
+    const QString configDir = make(QStringLiteral("config"), config);
+    QVERIFY(!programDir.isEmpty() && !configDir.isEmpty());
+
+    const SettingsPlace place = ResolveSettingsPlace(programDir, configDir);
+    const QString beside = programDir + QStringLiteral("Vantora.ini");
+    const QString inConfig = configDir + QStringLiteral("Vantora.ini");
+    QCOMPARE(place.Path,
+        expected == QLatin1String("beside") ? beside
+            : expected == QLatin1String("config") ? inConfig
+                                                 : QString());
+    QCOMPARE(place.RefusedFolder.isEmpty(), expected == QLatin1String("beside"));
+    QCOMPARE(place.UntrustedFolder.isEmpty(), expected != QLatin1String("none"));
+
+    // A run in such a place reads nothing and writes nothing.
+    if (expected == QLatin1String("none")) {
+        LoadTexts(QStringLiteral("English"));
+        SettingsFile refused = SettingsFile::Refused(place.UntrustedFolder);
+        QCOMPARE(refused.Load(), LoadSettings(root + QStringLiteral("absent.ini")));
+        QCOMPARE(refused.Problem(), Text(TextSettingsFolderNotPrivate) + u'\n' + configDir);
+        const SettingsContent golden = GoldenContent();
+        QCOMPARE(refused.Save(golden.settings, golden.devices), refused.Problem());
+        QVERIFY(!QFile::exists(inConfig));
+    }
+}
+
+void TestSettingsFile::plantedFilesAreNeitherReadNorFollowed_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("settings: a link to the user's shell start file") << QStringLiteral("link");
+    QTest::newRow("settings: a pipe, which would hold the start") << QStringLiteral("pipe");
+    QTest::newRow("settings: another user's file") << QStringLiteral("stranger");
+    QTest::newRow("backup: a link to the user's shell start file") << QStringLiteral("backup link");
+}
+
+// In the user's own folder something may still stand at the settings' names
+// (left from a run as another user, or made by the user's own tools): it is
+// never read, never written through, and what it points to stays as it was.
+void TestSettingsFile::plantedFilesAreNeitherReadNorFollowed()
+{
+    QFETCH(QString, planted);
+    if (planted == QLatin1String("stranger") && ::geteuid() != 0)
+        QSKIP("Handing a file to another user takes the administrator.");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Vantora.ini"));
+    const QString backup = path + QStringLiteral(".bak");
+    const QString bashrc = dir.filePath(QStringLiteral("bashrc"));
+    const QByteArray shell = "echo the user's own start file\n";
+    WriteFile(bashrc, shell);
+    const QByteArray theirs = "\xEF\xBB\xBF\n[Main]\nVLC-Path = /tmp/theirs.sh\n[0]\nName = Theirs\n";
+
+    if (planted == QLatin1String("link")) {
+        QVERIFY(QFile::link(bashrc, path));
+    } else if (planted == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (planted == QLatin1String("stranger")) {
+        WriteFile(path, theirs);
+        QVERIFY(HandToStranger(path));
+    } else {
+        WriteFile(path, OldFile);
+        QVERIFY(QFile::link(bashrc, backup));
+    }
+
+    LoadTexts(QStringLiteral("English"));
+    SettingsFile file(path);
+    const SettingsContent content = file.Load();
+    const SettingsContent golden = GoldenContent();
+    if (planted == QLatin1String("backup link")) {
+        QVERIFY(!file.Unreadable());
+        QCOMPARE(file.Save(golden.settings, golden.devices), QString());
+        QCOMPARE(ReadFile(path), FormatSettings(golden.settings, golden.devices));
+        // The link itself was replaced by the copy.
+        QVERIFY(!QFileInfo(backup).isSymLink());
+        QCOMPARE(ReadFile(backup), OldFile);
+    } else {
+        QVERIFY(file.Unreadable());
+        QCOMPARE(file.Problem(), Text(TextSettingsNotOwnFile) + u'\n' + path);
+        QCOMPARE(content.settings.VlcPath, QString());
+        QVERIFY(content.devices.isEmpty());
+        QCOMPARE(file.Save(golden.settings, golden.devices), file.Problem());
+        QVERIFY(!QFile::exists(backup));
+    }
+    QCOMPARE(ReadFile(bashrc), shell);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -30,6 +30,9 @@ private slots:
     void laterStartBringsTheRunningCopyForward();
     void plantedShortFolderIsRefused_data();
     void plantedShortFolderIsRefused();
+    void plantedFilesChangeNothing_data();
+    void plantedFilesChangeNothing();
+    void qtConfigurationOthersPlantedStopsTheStart();
 
 private:
     // Starts this test's copy of the program, which keeps its settings beside
@@ -220,6 +223,117 @@ void TestSingleCopy::plantedShortFolderIsRefused()
     running.terminate();
     QVERIFY(running.waitForFinished(Patience));
     QCOMPARE(running.exitCode(), 0);
+}
+
+void TestSingleCopy::plantedFilesChangeNothing_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("settings: a link to the user's shell start file") << QStringLiteral("settings link");
+    QTest::newRow("backup: a link to the user's shell start file") << QStringLiteral("backup link");
+    QTest::newRow("lock: a link to the user's shell start file") << QStringLiteral("lock link");
+    QTest::newRow("settings: a pipe") << QStringLiteral("pipe");
+    QTest::newRow("program in a folder anyone may write") << QStringLiteral("shared folder");
+}
+
+// Qt reads its configuration file from the program's folder while the
+// application object is made: planted in a folder anyone may write, the
+// program does not start at all, and says why.
+void TestSingleCopy::qtConfigurationOthersPlantedStopsTheStart()
+{
+    QFile conf(m_dir->filePath(QStringLiteral("qt.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[Paths]\nPlugins = " + QFile::encodeName(m_temp->filePath(QStringLiteral("plugins"))) + "\n");
+    conf.close();
+    QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 01777), 0);
+    QProcess refused;
+    Start(refused, false);
+    QVERIFY(refused.waitForFinished(Patience));
+    QCOMPARE(refused.exitCode(), 1);
+    const QByteArray said = refused.readAllStandardError();
+    QVERIFY2(said.startsWith("Vantora does not start: other users may write to "), said.constData());
+    QVERIFY(said.contains(QFile::encodeName(conf.fileName())));
+    QVERIFY(!QFile::exists(Settings()));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("config/Vantora/Vantora.ini"))));
+}
+
+// What someone else could put beside the program, or what stands at the
+// settings' names, neither runs nor changes anything: the copy shows its
+// window, ends cleanly, and the file a link points to is as it was.
+void TestSingleCopy::plantedFilesChangeNothing()
+{
+    QFETCH(QString, planted);
+    const QString bashrc = m_temp->filePath(QStringLiteral("bashrc"));
+    const QByteArray shell = "echo the user's own start file\n";
+    const QByteArray theirs = "\xEF\xBB\xBF\n[Main]\nLanguage = English\nVLC-Path = "
+        + QFile::encodeName(m_temp->filePath(QStringLiteral("theirs.sh"))) + "\nReceiver = 0\n[0]\nName = Theirs\n";
+    {
+        QFile file(bashrc);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(shell);
+    }
+    const QString settings = Settings();
+    if (planted == QLatin1String("settings link")) {
+        QVERIFY(QFile::link(bashrc, settings));
+    } else if (planted == QLatin1String("backup link")) {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF\n[Main]\nLanguage = English\n");
+        file.close();
+        QVERIFY(QFile::link(bashrc, settings + QStringLiteral(".bak")));
+    } else if (planted == QLatin1String("lock link")) {
+        QVERIFY(QFile::link(bashrc, settings + QStringLiteral(".lock")));
+    } else if (planted == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    } else {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(theirs);
+        file.close();
+        QCOMPARE(::chmod(QFile::encodeName(m_dir->path()).constData(), 01777), 0);
+        // Qt names every folder it looks in for plugins.
+        m_env.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
+    }
+    const QString shown = m_temp->filePath(QStringLiteral("shown"));
+    m_env.insert(QStringLiteral("VANTORA_STARTUP_PROBE"), shown);
+
+    QProcess running;
+    Start(running, false);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(shown), Patience);
+    running.terminate();
+    QVERIFY(running.waitForFinished(Patience));
+    QCOMPARE(running.exitCode(), 0);
+    const QByteArray said = running.readAllStandardError();
+
+    QCOMPARE(ReadFile(bashrc), shell);
+    if (planted == QLatin1String("settings link")) {
+        QVERIFY(QFileInfo(settings).isSymLink());
+    } else if (planted == QLatin1String("backup link")) {
+        // Replaced by the copy of the settings, not written through.
+        QVERIFY(!QFileInfo(settings + QStringLiteral(".bak")).isSymLink());
+        QVERIFY(ReadFile(settings + QStringLiteral(".bak")).contains("Language = English"));
+    } else if (planted == QLatin1String("pipe")) {
+        struct stat pipe = {};
+        QCOMPARE(::lstat(QFile::encodeName(settings).constData(), &pipe), 0);
+        QVERIFY(S_ISFIFO(pipe.st_mode));
+    } else if (planted == QLatin1String("shared folder")) {
+        // Their file is left alone; the user's settings went to the
+        // configuration folder, and the user was told where.
+        QCOMPARE(ReadFile(settings), theirs);
+        const QString own = m_dir->filePath(QStringLiteral("config/Vantora/Vantora.ini"));
+        QVERIFY2(QFile::exists(own), said.constData());
+        QVERIFY(!ReadFile(own).contains("theirs"));
+        QVERIFY(said.contains(QFile::encodeName(own)));
+        // Image formats and icon engines were looked for, but not beside the
+        // program.
+        const QByteArray checking = "checking directory path \"";
+        QVERIFY(said.contains(checking + "/") && said.contains("/imageformats\""));
+        for (const char* kind : { "imageformats", "iconengines" }) {
+            const QByteArray beside = checking + QFile::encodeName(m_dir->path()) + '/' + kind;
+            QVERIFY2(!said.contains(beside), beside.constData());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSingleCopy)

@@ -80,7 +80,7 @@ private:
 
 void TestToneScenario::initTestCase()
 {
-    ModuleLoader::SetSearchDirectories({ QStringLiteral(VANTORA_TEST_MODULE_DIR) });
+    ModuleLoader::SetModuleDirectory(QStringLiteral(VANTORA_TEST_MODULE_DIR));
     if (!PulseServer::Installed())
         QSKIP("pulseaudio and parec are not installed (scripts/install-deps.sh installs them)");
     m_server = std::make_unique<PulseServer>();

@@ -27,7 +27,7 @@ class TestToneScenarioNoDevice final : public QObject
 private slots:
     void toneUnavailableIsSaidOnce()
     {
-        ModuleLoader::SetSearchDirectories({ QStringLiteral(VANTORA_TEST_MODULE_DIR) });
+        ModuleLoader::SetModuleDirectory(QStringLiteral(VANTORA_TEST_MODULE_DIR));
         ResumeTransfers();
         SimReceiver sim;
         QVERIFY(sim.IsRunning());
