@@ -171,7 +171,8 @@ FileRead ReadOwnFile(const QString& path, QByteArray* bytes, QString* reason)
     const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
-        if (error == ENOENT)
+        // A file where a folder of the path should be: no such file either.
+        if (error == ENOENT || error == ENOTDIR)
             return FileRead::Missing;
         if (error == ELOOP || error == EMLINK)
             return FileRead::NotOwnFile;

@@ -199,10 +199,17 @@ void TestStartup::settingsThatCannotBeSavedAreReported()
         QCOMPARE(saveMessage.text, notSaved + unreadableText);
     QCOMPARE(saveMessage.icon, MessageIcon::Stop);
 
-    // The end of the run says the same on one line of standard error.
+    // The end of the run says the same on one line of standard error and,
+    // when the user closed the window, in a box: the next start would lose
+    // the changes. A file the run never writes was reported at start-up.
     QTest::ignoreMessage(QtWarningMsg, qPrintable(QString(saveMessage.text).replace(u'\n', u' ')));
-    app.Shutdown();
-    QCOMPARE(view.Messages().size(), unreadable ? 2 : 1);
+    app.Main()->close();
+    QCOMPARE(view.Messages().size(), 2);
+    if (!unreadable) {
+        QCOMPARE(view.Messages().last().text,
+            Text(TextSettingsNotSavedAtQuit) + u'\n' + saveMessage.text.mid(notSaved.size()));
+        QCOMPARE(view.Messages().last().icon, MessageIcon::Stop);
+    }
     if (place == QLatin1String("file as folder"))
         QCOMPARE(ReadFile(m_path), StartFile);
     else if (place == QLatin1String("nothing known"))
