@@ -1,5 +1,7 @@
 #include "measure/csvwriter.h"
 
+#include <QSaveFile>
+
 #include <algorithm>
 
 namespace vantora {
@@ -51,6 +53,16 @@ CsvRecord& CsvRecord::Add(QByteArrayView field)
     }
     m_line += '"';
     return *this;
+}
+
+QString WriteCsvFile(const QByteArray& csv, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(csv) != csv.size() || !file.commit())
+        return file.errorString();
+    return QString();
 }
 
 CsvRecord& CsvRecord::AddText(const QString& untrusted)

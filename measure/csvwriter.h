@@ -26,6 +26,10 @@ private:
     bool m_first = true;
 };
 
+// Writes `csv` to `path`, replacing the file as a whole; the empty text when
+// it was written, otherwise why not.
+QString WriteCsvFile(const QByteArray& csv, const QString& path);
+
 // `text` with a "'" before every character that would start a formula (= + -
 // @, a tab or a CR) at its beginning or right after a ",", ";" or tab.
 QString GuardFormulaStarts(const QString& text);

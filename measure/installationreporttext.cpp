@@ -5,7 +5,6 @@
 #include "measure/csvwriter.h"
 #include "measure/pointingsummary.h"
 
-#include <QSaveFile>
 
 #include <array>
 #include <cmath>
@@ -517,13 +516,7 @@ QByteArray InstallationReportCsv(const InstallationReport& report)
 
 QString WriteInstallationReportCsv(const InstallationReport& report, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray csv = InstallationReportCsv(report);
-    if (file.write(csv) != csv.size() || !file.commit())
-        return file.errorString();
-    return QString();
+    return WriteCsvFile(InstallationReportCsv(report), path);
 }
 
 QString InstallationReportFileName(const InstallationReport& report, const QString& suffix)

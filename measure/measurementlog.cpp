@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace vantora {
@@ -85,13 +84,7 @@ QByteArray MeasurementCsv(const MeasurementLog& log)
 
 QString WriteMeasurementCsv(const MeasurementLog& log, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray csv = MeasurementCsv(log);
-    if (file.write(csv) != csv.size() || !file.commit())
-        return file.errorString();
-    return QString();
+    return WriteCsvFile(MeasurementCsv(log), path);
 }
 
 void ExportMeasurementLog(const MeasurementLog& log, UserView& view, std::int64_t wallMsecs)
