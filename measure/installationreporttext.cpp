@@ -5,7 +5,6 @@
 #include "measure/csvwriter.h"
 #include "measure/pointingsummary.h"
 
-
 #include <array>
 #include <cmath>
 
