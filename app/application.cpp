@@ -2,6 +2,7 @@
 
 #include "app/audiofeedback.h"
 #include "app/channelactions.h"
+#include "app/devicelisteditor.h"
 #include "app/installationcheck.h"
 #include "app/phoneviewcontrol.h"
 #include "app/satellitecheck.h"
@@ -21,14 +22,15 @@
 #include "platform/platform.h"
 #include "receiver/curltransfer.h"
 #include "receiver/currentservice.h"
+#include "receiver/network.h"
 #include "resources/icons.h"
 #include "support/openexternal.h"
+#include "support/uithreadqueue.h"
 #include "support/updatecheck.h"
-#include "ui/devicelisteditor.h"
 #include "ui/devicelistwindow.h"
 #include "ui/installationprogressdialog.h"
 #include "ui/mainwindow.h"
-#include "ui/uithreadqueue.h"
+#include "ui/phoneviewwindow.h"
 #include "ui/windowbinding.h"
 #include "ui/windowmanager.h"
 
@@ -79,6 +81,22 @@ CheckProgress ProgressOf(InstallationCheck::Step step, int number, int count)
 }
 
 } // namespace
+
+void ConnectDeviceListEditor(DeviceListEditor& editor, DeviceListWindow& window, MainWindow& main)
+{
+    DeviceListEditor* target = &editor;
+    QObject::connect(&window, &DeviceListWindow::addDeviceRequested, target, &DeviceListEditor::AddDevice);
+    QObject::connect(&window, &DeviceListWindow::saveDeviceRequested, target, &DeviceListEditor::SaveDevice);
+    QObject::connect(
+        &window, &DeviceListWindow::deleteDeviceRequested, target, &DeviceListEditor::DeleteDevice);
+    QObject::connect(&window, &DeviceListWindow::moveUpRequested, target,
+        [target] { target->MoveDevice(MoveDirection::Up); });
+    QObject::connect(&window, &DeviceListWindow::moveDownRequested, target,
+        [target] { target->MoveDevice(MoveDirection::Down); });
+    QObject::connect(&window, &DeviceListWindow::webPortEdited, target, &DeviceListEditor::WebPortEdited);
+    QObject::connect(&window, &DeviceListWindow::httpsClicked, target, &DeviceListEditor::HttpsClicked);
+    QObject::connect(target, &DeviceListEditor::receiverChosen, &main, &MainWindow::receiverChosen);
+}
 
 Application::Application(QString settingsPath, QObject* parent)
     : QObject(parent)
@@ -134,7 +152,20 @@ bool Application::Start()
     ConnectSupportActions();
     ConnectMainActions();
     ConnectAlignment();
-    m_phoneView = std::make_unique<PhoneViewControl>(*m_main, *m_alignment, m_state);
+    m_phoneView = std::make_unique<PhoneViewControl>(*m_main, *m_main, *m_alignment, m_state, [this] {
+        m_phoneWindow = std::make_unique<PhoneViewWindow>(
+            [this](const QString& text, int scale) {
+                const PhoneService* server = m_phoneView ? m_phoneView->Server() : nullptr;
+                return server ? server->CodeImage(text, scale) : QImage();
+            },
+            m_main.get());
+        return m_phoneWindow.get();
+    });
+    connect(m_main.get(), &MainWindow::phoneViewToggled, m_phoneView.get(), &PhoneViewControl::SetOn);
+    // Connected after the alignment tracker's own handlers: it has the reading.
+    connect(m_main.get(), &MainWindow::signalReadingShown, m_phoneView.get(), &PhoneViewControl::Publish);
+    connect(m_main.get(), &MainWindow::signalDisplayCleared, m_phoneView.get(), &PhoneViewControl::Publish);
+    connect(m_main.get(), &MainWindow::receiverChosen, m_phoneView.get(), &PhoneViewControl::Publish);
     m_satelliteDisplay = std::make_unique<SatelliteVerdictDisplay>(
         *m_alignment, *m_windows, *m_audio, *m_main, [this] { return m_phoneView.get(); });
     connect(m_windows.get(), &WindowManager::checkSatelliteRequested, this,
@@ -174,8 +205,11 @@ bool Application::Start()
     connect(m_deviceList.get(), &DeviceListWindow::searchVlcPathRequested, this,
         [this] { m_channels->SearchVlcPath(); });
 
-    if (!ApplySettingsToWindows(*m_main, *m_deviceList, saved.settings, m_devices))
+    if (!(m_initializeNetwork ? m_initializeNetwork : &InitializeNetwork)()) {
+        SettingsView().ShowMessage(Text(TextNetworkInitFailed), MessageIcon::Stop);
         return false;
+    }
+    ApplySettingsToWindows(*m_main, *m_deviceList, saved.settings, m_devices);
     m_state.General = m_deviceList->ShownGeneralSettings();
     ConnectDeviceEditing();
     m_audio->Apply(m_state.OptionGroup);
@@ -270,6 +304,47 @@ void Application::ConnectSupportActions()
         [this, main] { OpenWebInterface(SelectedProfile(), *main); });
 }
 
+void Application::ConnectMainActions()
+{
+    MainWindow* main = m_main.get();
+    DeviceListWindow* devices = m_deviceList.get();
+    connect(main, &MainWindow::toggleMeasuringRequested, this, &Application::ToggleMeasuring);
+    connect(main, &MainWindow::receiverChosen, this, &Application::ChangeReceiver);
+    connect(main, &MainWindow::speechRequested, this, [this] {
+        Shared().SpeechMuted.store(0);
+        StartSpeech();
+    });
+    connect(main, &MainWindow::speechMuteRequested, this, [] { MuteSpeech(); });
+    connect(main, &MainWindow::optionsChanged, this,
+        [this] { m_measure->SetReconnect(m_state.OptionGroup.Reconnect); });
+    connect(main, &MainWindow::boxCommandRequested, this, &Application::SendCommand);
+
+    // What the application decides by follows what the windows show.
+    connect(main, &MainWindow::measuringStateShown, this,
+        [this](MeasuringState state) { m_state.Measuring = state; });
+    connect(main, &MainWindow::optionsShown, this,
+        [this](const Options& options) { m_state.OptionGroup = options; });
+    connect(main, &MainWindow::deliveryChanged, this,
+        [this](const ChannelDelivery& delivery) { m_state.Delivery = delivery; });
+    connect(devices, &DeviceListWindow::generalSettingsChanged, this, [this](const GeneralSettings& general) {
+        const GeneralSettings before = std::exchange(m_state.General, general);
+        if (general.TimeoutSeconds != before.TimeoutSeconds)
+            RefreshMeasureTarget();
+        // A changed pause applies to the next pause of a running speech loop.
+        if (general.SpeakPauseSeconds != before.SpeakPauseSeconds)
+            m_speech->Snapshot().PauseSeconds.store(general.SpeakPauseSeconds);
+    });
+
+    // The loop polls whatever the selector and the time-out now say, also
+    // after the device list was edited. Edits are followed once their own
+    // handlers have run, hence queued.
+    connect(main, &MainWindow::receiverSelectionMoved, this, &Application::RefreshMeasureTarget);
+    for (auto edited : { &DeviceListWindow::saveDeviceRequested, &DeviceListWindow::addDeviceRequested,
+             &DeviceListWindow::deleteDeviceRequested, &DeviceListWindow::moveUpRequested,
+             &DeviceListWindow::moveDownRequested })
+        connect(devices, edited, this, &Application::RefreshMeasureTarget, Qt::QueuedConnection);
+}
+
 void Application::ConnectDeviceEditing()
 {
     m_deviceEditor = std::make_unique<DeviceListEditor>(*m_main, *m_deviceList, m_devices, *m_main, [this] {
@@ -277,6 +352,7 @@ void Application::ConnectDeviceEditing()
             SettingsView().ShowMessage(
                 Text(TextSettingsNotSaved) + QLatin1Char('\n') + reason, MessageIcon::Stop);
     });
+    ConnectDeviceListEditor(*m_deviceEditor, *m_deviceList, *m_main);
     // A reordered list leaves the tree empty but keeps the bouquets.
     connect(m_deviceEditor.get(), &DeviceListEditor::channelsInvalidated, this,
         [this] { m_channels->ClearChannelTree(); });
@@ -400,6 +476,21 @@ void Application::ConnectInstallationCheck()
             + OutcomeText(OutcomeOf(&result), language));
     });
     connect(check, &InstallationCheck::finished, m_windows.get(), &WindowManager::ShowInstallationReport);
+}
+
+MeasuringWindowView& Application::MainView() const
+{
+    return *m_main;
+}
+
+UserView& Application::MainUser() const
+{
+    return *m_main;
+}
+
+WindowsView& Application::WindowSet() const
+{
+    return *m_windows;
 }
 
 QString Application::SaveSettingsFile()

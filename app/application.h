@@ -27,7 +27,9 @@ class InstallationCheck;
 class InstallationProgressDialog;
 class MainWindow;
 class MeasureLoop;
+class MeasuringWindowView;
 class PhoneViewControl;
+class PhoneViewWindow;
 class RequestWorker;
 class SatelliteCheck;
 class SatelliteVerdictDisplay;
@@ -35,6 +37,12 @@ class ValueAgeWatch;
 class SpeechLoop;
 class UserView;
 class WindowManager;
+class WindowsView;
+
+// Hands the device list window's buttons, web port and HTTPS box to `editor`,
+// and its changes of the chosen receiver to the main window's signal
+// receiverChosen, as a choice in the selector would.
+void ConnectDeviceListEditor(DeviceListEditor& editor, DeviceListWindow& window, MainWindow& main);
 
 // The composition root: builds the windows from the settings file, hands the
 // windows' close requests to the right place and writes the settings back
@@ -60,9 +68,12 @@ public:
     // Settings that cannot be saved then are reported on standard error.
     void Shutdown();
 
-    // Where the settings file's problems are shown: the main window unless
-    // set before Start().
+    // Where the settings file's problems, and networking that cannot be
+    // used, are shown: the main window unless set before Start().
     void SetSettingsView(UserView* view) { m_settingsView = view; }
+    // What makes networking usable (tests); InitializeNetwork unless set
+    // before Start().
+    void SetNetworkInitializer(bool (*initialize)()) { m_initializeNetwork = initialize; }
 
     const QString& SettingsPath() const { return m_settingsPath; }
     DeviceList& Devices() { return m_devices; }
@@ -73,6 +84,8 @@ public:
     RequestContext MakeRequestContext() const;
 
     MainWindow* Main() const { return m_main.get(); }
+    // The main window as the rest of the application drives it.
+    MeasuringWindowView& MainView() const;
     // Best, distance, verdict, history and log of the whole run, fed every
     // reading the main window shows.
     AlignmentTracker& Alignment() const { return *m_alignment; }
@@ -94,6 +107,8 @@ public:
     ChannelActions* Channels() const { return m_channels.get(); }
     // The Options entry "Phone view" and its server.
     PhoneViewControl* PhoneView() const { return m_phoneView.get(); }
+    // The phone view's address window, or null before the view was first on.
+    PhoneViewWindow* PhoneAddressWindow() const { return m_phoneWindow.get(); }
     // The window's requests that wait for the network.
     RequestWorker* Requests() const { return m_requests.get(); }
     // Whether the dish receives the wanted satellite; its verdictChanged
@@ -140,6 +155,10 @@ private:
     void ZapOrStream(const ServiceEntry& channel);
     void CheckForUpdate();
 
+    // The windows as the files of app/ other than this root know them.
+    UserView& MainUser() const;
+    WindowsView& WindowSet() const;
+
     // Writes the settings file; the empty text when it was written, otherwise why not.
     QString SaveSettingsFile();
     UserView& SettingsView() const;
@@ -149,6 +168,7 @@ private:
     bool m_quitByUser = false;
     SettingsFile m_settingsFile;
     UserView* m_settingsView = nullptr;
+    bool (*m_initializeNetwork)() = nullptr;
     DeviceList m_devices;
     ApplicationState m_state;
     // Before the windows, which show it.
@@ -165,6 +185,8 @@ private:
     std::unique_ptr<DeviceListEditor> m_deviceEditor;
     std::unique_ptr<ChannelActions> m_channels;
     std::unique_ptr<PhoneViewControl> m_phoneView;
+    // The phone view's address window, made when the view is first on.
+    std::unique_ptr<PhoneViewWindow> m_phoneWindow;
     std::unique_ptr<ValueAgeWatch> m_valueAge;
     // After the channel actions, whose streaming state it reads; its threads
     // reach nothing of the application.

@@ -7,8 +7,8 @@
 #include "measure/receiverreport.h"
 #include "platform/platform.h"
 #include "receiver/receiverclient.h"
+#include "support/uithreadqueue.h"
 #include "support/usernotice.h"
-#include "ui/uithreadqueue.h"
 #include "views/devicelistview.h"
 #include "views/measuringwindowview.h"
 

@@ -15,14 +15,12 @@
 #include "receiver/lamedb.h"
 #include "receiver/receiverclient.h"
 #include "receiver/receiverurl.h"
-#include "ui/uithreadqueue.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 namespace vantora {
 
@@ -39,70 +37,67 @@ double Median(std::vector<double> values)
 
 } // namespace
 
-// Whether the object still exists (UI thread only).
-struct InstallationCheck::Core
+// What the UI thread hands a running check: the readings the main window
+// shows, and the end of its measuring (a cancel, a Stop, another receiver).
+// The runner's cancel flag of the run is its abort: the object's end, which
+// also ends the zap back.
+struct InstallationCheck::Measuring
 {
-    bool Alive = true;
-};
-
-struct InstallationCheck::Run
-{
-    // Cancel ends the measuring; Abort (the object going away) also the zap back.
     std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<std::atomic<bool>> Abort = std::make_shared<std::atomic<bool>>(false);
-    std::atomic<bool> Ended { false };
-    // Set under Mutex with Wake, so that an exit can wait for the zap back.
-    bool Done = false;
     std::mutex Mutex;
     std::condition_variable Wake;
     std::deque<SignalReading> Readings;
-    std::thread Thread;
 
-    void Stop(bool abort)
+    void End()
     {
         {
             const std::lock_guard lock(Mutex);
             Cancel->store(true);
-            if (abort)
-                Abort->store(true);
         }
         Wake.notify_all();
-        WakeTransfers();
     }
 };
 
-// The steps of one check, on its own thread. Hand passes work to the UI
-// thread, where it is dropped once the object is gone.
+// The steps of one check, on the runner's thread. Hand passes work to the UI
+// thread, where it is dropped once the object is gone: a cancelled check
+// still reports what it measured.
 struct InstallationCheck::Steps
 {
     RequestContext Context;
     std::optional<std::pair<double, double>> Place;
     QString SoftwareVersion;
     Timings Times;
-    std::shared_ptr<Run> Running;
-    std::function<void(std::function<void(InstallationCheck&)>)> Hand;
+    std::shared_ptr<Measuring> Shared;
+    InstallationCheck* Check = nullptr;
+    const BackgroundRunner::Run* Running = nullptr;
     QString Attempted; // the test channel last asked for
 
-    bool Cancelled() const { return Running->Cancel->load(); }
+    bool Cancelled() const { return Shared->Cancel->load(); }
+    bool Aborted() const { return Running->Cancelled(); }
+
+    void Hand(std::function<void(InstallationCheck&)> work) const
+    {
+        Running->Hand([check = Check, work = std::move(work)] { work(*check); });
+    }
 
     // The next reading that came after `since`; none on cancel or when
     // `deadline` passed first.
     std::optional<SignalReading> NextReading(Clock::time_point since, Clock::time_point deadline)
     {
-        std::unique_lock lock(Running->Mutex);
+        std::unique_lock lock(Shared->Mutex);
         for (;;) {
-            while (!Running->Readings.empty()) {
-                SignalReading reading = std::move(Running->Readings.front());
-                Running->Readings.pop_front();
+            while (!Shared->Readings.empty()) {
+                SignalReading reading = std::move(Shared->Readings.front());
+                Shared->Readings.pop_front();
                 // A reading whose answer came before the zap was of the
                 // transponder before.
                 if (reading.Time >= since || reading.Time == Clock::time_point {})
                     return reading;
             }
-            if (Running->Cancel->load())
+            if (Shared->Cancel->load())
                 return std::nullopt;
-            if (Running->Wake.wait_until(lock, deadline) == std::cv_status::timeout
-                && Running->Readings.empty())
+            if (Shared->Wake.wait_until(lock, deadline) == std::cv_status::timeout
+                && Shared->Readings.empty())
                 return std::nullopt;
         }
     }
@@ -235,7 +230,7 @@ struct InstallationCheck::Steps
             return;
         }
         const TransponderChoice choice
-            = ChooseTransponders(&*fetch.Database, *satellite, Running->Cancel.get());
+            = ChooseTransponders(&*fetch.Database, *satellite, Shared->Cancel.get());
         if (Cancelled())
             return;
 
@@ -287,14 +282,14 @@ struct InstallationCheck::Steps
         }
         // Back to what the user watched, also after a cancel; only the
         // object's end stops this.
-        if (zapped && !Running->Abort->load()) {
+        if (zapped && !Aborted()) {
             RequestContext back = Context;
-            back.Cancel = Running->Abort;
+            back.Cancel = Running->CancelFlag();
             Hand([](InstallationCheck& check) {
                 emit check.progressed(Quarter::LowHorizontal, false, 0, 0, Step::ZappingBack);
             });
             const ReceiverReply reply = RequestReceiver(back, ZapPath(current.Service->Reference));
-            if (ZapFailureOf(reply) != ZapFailure::None && !Running->Abort->load()) {
+            if (ZapFailureOf(reply) != ZapFailure::None && !Aborted()) {
                 // Where did it stay? Its own word where it gives one, else
                 // the last test channel asked for.
                 const CurrentServiceFetch now = FetchCurrentService(back);
@@ -313,20 +308,27 @@ InstallationCheck::InstallationCheck(ContextSource makeContext, PlaceSource plac
     : QObject(parent)
     , m_makeContext(std::move(makeContext))
     , m_place(std::move(place))
-    , m_core(std::make_shared<Core>())
 {
     qRegisterMetaType<InstallationReport>();
     qRegisterMetaType<QuarterResult>();
-    ApplicationUiQueue();
 }
 
 InstallationCheck::~InstallationCheck()
 {
-    m_core->Alive = false;
-    for (const std::shared_ptr<Run>& run : m_runs)
-        run->Stop(true);
-    for (const std::shared_ptr<Run>& run : m_runs)
-        run->Thread.join();
+    // Without a zap back; the runner cancels and joins what is left.
+    Stop(true);
+}
+
+void InstallationCheck::Stop(bool abort)
+{
+    if (!m_running)
+        return;
+    m_measured->End();
+    // The transfer under way ends at once, as the runner's cancel does.
+    if (abort)
+        m_runner.Cancel(m_running);
+    else
+        WakeTransfers();
 }
 
 void InstallationCheck::Start()
@@ -334,7 +336,7 @@ void InstallationCheck::Start()
     if (m_running) {
         // A cancelled check still zapping back: the user asked and hears why
         // nothing starts.
-        if (m_running->Cancel->load())
+        if (m_measured->Cancel->load())
             emit refused(Text(TextCheckStillEnding));
         return;
     }
@@ -350,63 +352,45 @@ void InstallationCheck::Start()
         emit ended();
         return;
     }
-    Reap();
-    auto run = std::make_shared<Run>();
-    m_running = run;
-    m_runs.push_back(run);
+    m_measured = std::make_shared<Measuring>();
     context.View = nullptr;
-    context.Cancel = run->Cancel;
+    context.Cancel = m_measured->Cancel;
 
     Steps steps;
     steps.Context = context;
     steps.Place = m_place ? m_place() : std::nullopt;
     steps.SoftwareVersion = QString::fromLatin1(AppVersion);
     steps.Times = m_timings;
-    steps.Running = run;
-    steps.Hand = [this, core = std::weak_ptr<Core>(m_core)](std::function<void(InstallationCheck&)> work) {
-        ApplicationUiQueue().Run([this, core, work = std::move(work)] {
-            const std::shared_ptr<Core> live = core.lock();
-            if (!live || !live->Alive)
-                return;
-            work(*this);
-        });
-    };
+    steps.Shared = m_measured;
+    steps.Check = this;
     emit started();
-    run->Thread = std::thread([steps = std::move(steps), run]() mutable {
-        steps.Execute();
-        steps.Hand([run](InstallationCheck& check) {
-            if (check.m_running == run) {
-                check.m_running.reset();
-                emit check.ended();
+    m_running = m_runner.Start(
+        [steps = std::move(steps)](const BackgroundRunner::Run& running) mutable {
+            steps.Running = &running;
+            steps.Execute();
+        },
+        [this](const BackgroundRunner::Run& run) {
+            if (m_running.get() == &run) {
+                m_running.reset();
+                emit ended();
             }
         });
-        {
-            const std::lock_guard lock(run->Mutex);
-            run->Done = true;
-        }
-        run->Wake.notify_all();
-        run->Ended.store(true);
-    });
 }
 
 bool InstallationCheck::EndBeforeExit(std::chrono::milliseconds limit)
 {
     if (!m_running)
         return true;
-    const std::shared_ptr<Run> run = m_running;
-    run->Stop(false);
-    std::unique_lock lock(run->Mutex);
-    const bool done = run->Wake.wait_for(lock, limit, [&run] { return run->Done; });
-    lock.unlock();
+    Stop(false);
+    const bool done = m_runner.WaitForEnd(m_running, limit);
     if (!done)
-        run->Stop(true);
+        Stop(true);
     return done;
 }
 
 void InstallationCheck::Cancel()
 {
-    if (m_running)
-        m_running->Stop(false);
+    Stop(false);
 }
 
 void InstallationCheck::FollowReading(const SignalReading& reading)
@@ -415,25 +399,16 @@ void InstallationCheck::FollowReading(const SignalReading& reading)
     if (!m_running)
         return;
     {
-        const std::lock_guard lock(m_running->Mutex);
-        m_running->Readings.push_back(reading);
+        const std::lock_guard lock(m_measured->Mutex);
+        m_measured->Readings.push_back(reading);
     }
-    m_running->Wake.notify_all();
+    m_measured->Wake.notify_all();
 }
 
 void InstallationCheck::MeasuringStopped()
 {
     m_measuring = false;
     Cancel();
-}
-
-void InstallationCheck::Reap()
-{
-    const auto ended
-        = std::partition(m_runs.begin(), m_runs.end(), [](const auto& run) { return !run->Ended.load(); });
-    for (auto run = ended; run != m_runs.end(); ++run)
-        (*run)->Thread.join();
-    m_runs.erase(ended, m_runs.end());
 }
 
 } // namespace vantora

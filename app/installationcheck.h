@@ -3,6 +3,7 @@
 #include "measure/installationreport.h"
 #include "receiver/receiverstream.h"
 #include "receiver/requestcontext.h"
+#include "support/backgroundrunner.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -23,7 +24,7 @@ struct SignalReading;
 // stream is the chosen transponder's, and zaps back to the service tuned
 // before. The result is an InstallationReport.
 //
-// The steps run on a thread of their own, in order, as the receiver does them
+// The steps run on the background runner, in order, as the receiver does them
 // one after the other; the readings they wait for are the ones the main
 // window shows, handed in on the UI thread (FollowReading), so the check
 // puts no polling of its own beside the measuring loop's. Progress and the
@@ -92,20 +93,23 @@ signals:
     void ended();
 
 private:
-    struct Core;
-    struct Run;
+    struct Measuring;
     struct Steps;
 
-    void Reap();
+    // Ends the measuring of the running check; `abort` also its zap back,
+    // and nothing of it arrives any more.
+    void Stop(bool abort);
 
     ContextSource m_makeContext;
     PlaceSource m_place;
     std::function<bool()> m_streaming;
     Timings m_timings;
-    std::shared_ptr<Core> m_core;
-    std::shared_ptr<Run> m_running;
-    std::vector<std::shared_ptr<Run>> m_runs; // threads not yet joined
+    // The running check, and what it shares with the UI thread.
+    BackgroundRunner::RunPtr m_running;
+    std::shared_ptr<Measuring> m_measured;
     bool m_measuring = false;
+    // Last, so that it ends (and joins) first.
+    BackgroundRunner m_runner;
 };
 
 } // namespace vantora

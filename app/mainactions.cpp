@@ -8,16 +8,16 @@
 #include "app/receiverprobe.h"
 #include "app/satellitecheck.h"
 #include "core/sharedstate.h"
+#include "core/userview.h"
 #include "i18n/texts.h"
 #include "measure/measureloop.h"
 #include "measure/receiverreport.h"
 #include "measure/speechloop.h"
+#include "support/uithreadqueue.h"
 #include "support/updatecheck.h"
 #include "support/usernotice.h"
-#include "ui/devicelistwindow.h"
-#include "ui/mainwindow.h"
-#include "ui/uithreadqueue.h"
-#include "ui/windowmanager.h"
+#include "views/measuringwindowview.h"
+#include "views/windowsview.h"
 
 #include <QUrl>
 
@@ -26,50 +26,8 @@
 
 namespace vantora {
 
-void Application::ConnectMainActions()
-{
-    MainWindow* main = m_main.get();
-    DeviceListWindow* devices = m_deviceList.get();
-    connect(main, &MainWindow::toggleMeasuringRequested, this, &Application::ToggleMeasuring);
-    connect(main, &MainWindow::receiverChosen, this, &Application::ChangeReceiver);
-    connect(main, &MainWindow::speechRequested, this, [this] {
-        Shared().SpeechMuted.store(0);
-        StartSpeech();
-    });
-    connect(main, &MainWindow::speechMuteRequested, this, [] { MuteSpeech(); });
-    connect(main, &MainWindow::optionsChanged, this,
-        [this] { m_measure->SetReconnect(m_state.OptionGroup.Reconnect); });
-    connect(main, &MainWindow::boxCommandRequested, this, &Application::SendCommand);
-
-    // What the application decides by follows what the windows show.
-    connect(main, &MainWindow::measuringStateShown, this,
-        [this](MeasuringState state) { m_state.Measuring = state; });
-    connect(main, &MainWindow::optionsShown, this,
-        [this](const Options& options) { m_state.OptionGroup = options; });
-    connect(main, &MainWindow::deliveryChanged, this,
-        [this](const ChannelDelivery& delivery) { m_state.Delivery = delivery; });
-    connect(devices, &DeviceListWindow::generalSettingsChanged, this, [this](const GeneralSettings& general) {
-        const GeneralSettings before = std::exchange(m_state.General, general);
-        if (general.TimeoutSeconds != before.TimeoutSeconds)
-            RefreshMeasureTarget();
-        // A changed pause applies to the next pause of a running speech loop.
-        if (general.SpeakPauseSeconds != before.SpeakPauseSeconds)
-            m_speech->Snapshot().PauseSeconds.store(general.SpeakPauseSeconds);
-    });
-
-    // The loop polls whatever the selector and the time-out now say, also
-    // after the device list was edited. Edits are followed once their own
-    // handlers have run, hence queued.
-    connect(main, &MainWindow::receiverSelectionMoved, this, &Application::RefreshMeasureTarget);
-    for (auto edited : { &DeviceListWindow::saveDeviceRequested, &DeviceListWindow::addDeviceRequested,
-             &DeviceListWindow::deleteDeviceRequested, &DeviceListWindow::moveUpRequested,
-             &DeviceListWindow::moveDownRequested })
-        connect(devices, edited, this, &Application::RefreshMeasureTarget, Qt::QueuedConnection);
-}
-
 void Application::ToggleMeasuring()
 {
-    MainWindow& main = *m_main;
     // The button says "Stop" once measuring runs: it stops, and what Connect
     // still had to do goes with it.
     if (Shared().MeasureRunning.load() != 0) {
@@ -77,7 +35,7 @@ void Application::ToggleMeasuring()
         m_satelliteCheck->MeasuringStopped();
         // First, so that the loop knows it was a Stop when it sees MeasureStop.
         m_measure->CancelPass();
-        StopMeasuring(&main);
+        StopMeasuring(&MainUser());
         return;
     }
     // Pressed again while the checks run: they are taken back.
@@ -87,7 +45,7 @@ void Application::ToggleMeasuring()
     }
     const RequestContext context = MakeRequestContext();
     if (!context.Profile) {
-        TellChooseEntry(main);
+        TellChooseEntry(MainUser());
         return;
     }
     StartRequest(RequestAction::Connect, Text(TextConnectingTo).arg(context.Profile->Name),
@@ -103,20 +61,19 @@ void Application::ConnectSteps(const RequestContext& context)
     bool started = false;
     const bool ran = RunOnUiThreadAndWait(
         [&] {
-            MainWindow& main = *m_main;
             Shared().MeasureStop.store(0);
-            main.ShowMeasuringState(MeasuringState::Measuring);
+            MainView().ShowMeasuringState(MeasuringState::Measuring);
             m_measure->SetReconnect(m_state.OptionGroup.Reconnect);
             // The loop reports to the window itself and outlives this request.
             RequestContext target = context;
-            target.View = &main;
+            target.View = &MainUser();
             target.Cancel.reset();
             // False when another loop took the guard in the meantime; it measures.
             started = m_measure->Start(target);
             if (started && !m_state.Delivery.Chosen()) {
                 ChannelDelivery zap = m_state.Delivery;
                 zap.Zap = true;
-                main.ShowDelivery(zap);
+                MainView().ShowDelivery(zap);
             }
         },
         cancel);
@@ -142,12 +99,12 @@ void Application::StartRequest(
         // The same request never runs twice at once; the user learns why
         // nothing happens.
         if (context.Profile)
-            m_main->SetStatusText(Text(TextWaitingFor).arg(context.Profile->Name));
+            MainUser().SetStatusText(Text(TextWaitingFor).arg(context.Profile->Name));
         return;
     }
     m_waiting.at(std::size_t(action)) = waiting;
     if (!waiting.isEmpty())
-        m_main->SetStatusText(waiting);
+        MainUser().SetStatusText(waiting);
     m_requests->Start(action, context, std::move(script), [this, action] {
         m_waiting.at(std::size_t(action)).clear();
         HoldChannelLineWhileWaiting();
@@ -171,7 +128,7 @@ void Application::CancelRequest(RequestAction action)
     m_requests->Cancel(action);
     // A waiting text of what no longer waits would stay for good.
     if (!waiting.isEmpty())
-        m_main->WithdrawStatusText(waiting);
+        MainView().WithdrawStatusText(waiting);
     waiting.clear();
     HoldChannelLineWhileWaiting();
 }
@@ -219,7 +176,7 @@ void Application::CheckForUpdate()
         [this](const RequestContext& context) {
             const UpdateOutcome outcome = ClassifyVersionFile(
                 FetchVersionFile(QLatin1String(VersionFileUrl), UpdateTimeoutSeconds, context.Cancel));
-            RunOnUiThreadAndWait([&] { PresentUpdateOutcome(outcome, *m_main); }, context.Cancel.get());
+            RunOnUiThreadAndWait([&] { PresentUpdateOutcome(outcome, MainUser()); }, context.Cancel.get());
         });
 }
 
@@ -234,7 +191,7 @@ void Application::ChangeReceiver(int index)
     m_channels->ForgetPlayerStream();
     // The tree belonged to the previous receiver.
     ClearBouquets();
-    m_windows->FollowReceiverChoice(index);
+    WindowSet().FollowReceiverChoice(index);
     // The pass in flight, and whatever the previous receiver's passes still
     // hand over, belong to that receiver.
     if (m_measure)

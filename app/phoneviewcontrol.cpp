@@ -2,12 +2,13 @@
 
 #include "app/applicationstate.h"
 #include "app/moduleloader.h"
+#include "core/userview.h"
 #include "i18n/texts.h"
 #include "measure/alignmenttracker.h"
 #include "phoneview/phonefeed.h"
 #include "phoneview/phonemodule.h"
-#include "ui/mainwindow.h"
-#include "ui/phoneviewwindow.h"
+#include "views/measuringwindowview.h"
+#include "views/phoneaddressview.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -90,28 +91,21 @@ QStringList PhoneViewUrls(const std::vector<platform::NetworkAddress>& addresses
     return urls;
 }
 
-PhoneViewControl::PhoneViewControl(
-    MainWindow& main, const AlignmentTracker& tracker, const ApplicationState& state, QObject* parent)
+PhoneViewControl::PhoneViewControl(MeasuringWindowView& main, UserView& view, const AlignmentTracker& tracker,
+    const ApplicationState& state, std::function<PhoneAddressView*()> makeWindow, QObject* parent)
     : QObject(parent)
     , m_main(main)
+    , m_view(view)
     , m_tracker(tracker)
     , m_state(state)
     , m_print([](const QString& line) {
         std::fputs(qUtf8Printable(line + QLatin1Char('\n')), stdout);
         std::fflush(stdout);
     })
-{
-    connect(&main, &MainWindow::phoneViewToggled, this, &PhoneViewControl::SetOn);
-    // Connected after the alignment tracker's own handlers: it has the reading.
-    connect(&main, &MainWindow::signalReadingShown, this, [this] { Publish(); });
-    connect(&main, &MainWindow::signalDisplayCleared, this, [this] { Publish(); });
-    connect(&main, &MainWindow::receiverChosen, this, [this] { Publish(); });
-}
+    , m_makeWindow(std::move(makeWindow))
+{ }
 
-PhoneViewControl::~PhoneViewControl()
-{
-    delete m_window;
-}
+PhoneViewControl::~PhoneViewControl() = default;
 
 void PhoneViewControl::SetOn(bool on)
 {
@@ -120,12 +114,10 @@ void PhoneViewControl::SetOn(bool on)
         Publish();
         const QStringList urls = Urls();
         m_print(Text(TextPhoneView) + QStringLiteral(": ") + urls.value(0));
-        if (!m_window) {
-            const PhoneService* server = m_server.get();
-            m_window = new PhoneViewWindow(
-                [server](const QString& text, int scale) { return server->CodeImage(text, scale); }, &m_main);
-        }
-        m_window->Present(urls);
+        if (!m_window && m_makeWindow)
+            m_window = m_makeWindow();
+        if (m_window)
+            m_window->Present(urls);
     } else if (!on) {
         if (m_server)
             m_server->Stop();
@@ -144,7 +136,7 @@ bool PhoneViewControl::LoadServer()
         m_server = module->CreatePhoneService();
     if (!m_server) {
         // Switching the view on again looks for the module again.
-        m_main.ShowMessage(Text(TextPhoneModuleMissing).arg(file), MessageIcon::Stop);
+        m_view.ShowMessage(Text(TextPhoneModuleMissing).arg(file), MessageIcon::Stop);
         return false;
     }
     return true;
@@ -159,7 +151,7 @@ bool PhoneViewControl::StartServer()
         return true;
     if (result == PhoneServer::StartResult::PortInUse) {
         const int next = m_server->NextFreePort(m_listenAddress, port + 1);
-        if (next > 0 && m_main.AskQuestion(Text(TextPhonePortInUse).arg(port).arg(next), MessageIcon::Caution)
+        if (next > 0 && m_view.AskQuestion(Text(TextPhonePortInUse).arg(port).arg(next), MessageIcon::Caution)
             && m_server->Start(m_listenAddress, next) == PhoneServer::StartResult::Started) {
             options.PhonePort = next;
             m_main.SetOptions(options);
@@ -168,7 +160,7 @@ bool PhoneViewControl::StartServer()
         if (next > 0)
             return false;
     }
-    m_main.ShowMessage(Text(TextPhoneStartFailed).arg(port), MessageIcon::Stop);
+    m_view.ShowMessage(Text(TextPhoneStartFailed).arg(port), MessageIcon::Stop);
     return false;
 }
 

@@ -3,11 +3,9 @@
 #include "measure/pointingsummary.h"
 #include "phoneview/phoneservice.h"
 #include "platform/networkaddresses.h"
-#include "ui/phoneviewwindow.h"
 
 #include <QJsonObject>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -18,7 +16,9 @@ namespace vantora {
 
 class AlignmentTracker;
 struct ApplicationState;
-class MainWindow;
+class MeasuringWindowView;
+class PhoneAddressView;
+class UserView;
 
 // The web addresses of the phone view for the machine's addresses: the
 // default route's interface first, IPv4 before IPv6; loopback and link-local
@@ -39,8 +39,12 @@ class PhoneViewControl final : public QObject
     Q_DISABLE_COPY_MOVE(PhoneViewControl)
 
 public:
-    // `state` is the application's, for the phone view's port.
-    PhoneViewControl(MainWindow& main, const AlignmentTracker& tracker, const ApplicationState& state,
+    // `state` is the application's, for the phone view's port. `main` shows
+    // the entry's check mark and the port, `view` the messages and questions.
+    // `makeWindow` makes the address window, the first time the view is on;
+    // the window must last as long as this object.
+    PhoneViewControl(MeasuringWindowView& main, UserView& view, const AlignmentTracker& tracker,
+        const ApplicationState& state, std::function<PhoneAddressView*()> makeWindow,
         QObject* parent = nullptr);
     ~PhoneViewControl() override;
 
@@ -60,7 +64,6 @@ public:
     const PhoneService* Server() const { return m_server.get(); }
     // The addresses offered, the one the address window shows first.
     QStringList Urls() const;
-    PhoneViewWindow* Window() const { return m_window; }
     // Hands the tracker's newest state to the server, the page too after a
     // language switch. Every shown reading does so by itself; a pass that
     // finds no answer while measuring rides out a dropout calls it.
@@ -70,7 +73,8 @@ private:
     bool LoadServer();
     bool StartServer();
 
-    MainWindow& m_main;
+    MeasuringWindowView& m_main;
+    UserView& m_view;
     const AlignmentTracker& m_tracker;
     const ApplicationState& m_state;
     std::unique_ptr<PhoneService> m_server;
@@ -78,7 +82,8 @@ private:
     QString m_pageLanguage;
     std::function<void(const QString&)> m_print;
     std::function<PointingInput()> m_pointingSource;
-    QPointer<PhoneViewWindow> m_window;
+    std::function<PhoneAddressView*()> m_makeWindow;
+    PhoneAddressView* m_window = nullptr;
 };
 
 } // namespace vantora

@@ -1,13 +1,10 @@
 #pragma once
 
 #include "receiver/requestcontext.h"
+#include "support/backgroundrunner.h"
 
 #include <array>
-#include <atomic>
 #include <functional>
-#include <memory>
-#include <thread>
-#include <vector>
 
 namespace vantora {
 
@@ -24,8 +21,8 @@ enum class RequestAction {
 };
 inline constexpr std::size_t RequestActionCount = 6;
 
-// Runs the window's requests off the UI thread, one thread per started
-// action, so that the window never waits for a receiver. A script runs with a
+// Runs the window's requests off the UI thread on the background runner, one
+// run per started action, so that the window never waits for a receiver. A script runs with a
 // request context whose view hands message boxes and questions to the UI
 // thread (waiting for their answers) and passes status texts on in order,
 // and whose cancel flag belongs to this one run: a cancelled run ends its
@@ -58,15 +55,10 @@ public:
     void CancelAll();
 
 private:
-    struct Run;
-    struct Core;
-
-    void Reap();
-
     UserView& m_view;
-    std::shared_ptr<Core> m_core;
-    // Every run whose thread has not been joined yet.
-    std::vector<std::shared_ptr<Run>> m_runs;
+    std::array<BackgroundRunner::RunPtr, RequestActionCount> m_pending;
+    // Last, so that it ends (and joins) first.
+    BackgroundRunner m_runner;
 };
 
 } // namespace vantora

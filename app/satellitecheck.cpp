@@ -4,17 +4,12 @@
 #include "measure/satellitedecision.h"
 #include "measure/signalreading.h"
 #include "measure/tsidentityreader.h"
-#include "receiver/curltransfer.h"
 #include "receiver/lamedb.h"
-#include "ui/uithreadqueue.h"
 
 #include <QString>
 
-#include <algorithm>
-#include <atomic>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace vantora {
 
@@ -39,33 +34,33 @@ bool IsLocked(const SignalReading& reading)
 
 } // namespace
 
-// What the check threads share with the object: the channel databases read
-// this session, and whether the object still exists (UI thread only).
-struct SatelliteCheck::Core
+// The channel databases read this session, shared by the checks' threads.
+struct SatelliteCheck::Databases
 {
     std::mutex Mutex;
     // Null: the receiver refused its database; the check goes on without it.
-    std::map<QString, std::shared_ptr<const Lamedb>> Databases;
-    bool Alive = true;
+    std::map<QString, std::shared_ptr<const Lamedb>> ByReceiver;
 };
 
-struct SatelliteCheck::Run
-{
-    std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
-    std::atomic<bool> Ended { false };
-    std::thread Thread;
-};
-
-// The steps of one check, on its own thread. Hand passes work to the UI
+// The steps of one check, on the runner's thread. Hand passes work to the UI
 // thread, where it is dropped once the check was ended.
 struct SatelliteCheck::Steps
 {
     RequestContext Context;
     StreamLimits Limits;
+    SatelliteCheck* Check = nullptr;
+    const BackgroundRunner::Run* Running = nullptr;
     std::function<std::shared_ptr<const Lamedb>(const RequestContext&)> Database;
-    std::function<void(std::function<void(SatelliteCheck&)>)> Hand;
 
-    bool Cancelled() const { return Context.Cancel->load(); }
+    bool Cancelled() const { return Running->Cancelled(); }
+
+    void Hand(std::function<void(SatelliteCheck&)> work) const
+    {
+        // Dropped on the UI thread once the check was ended or the object is
+        // gone: nothing of an ended check, or of a receiver no longer
+        // chosen, arrives.
+        Running->Hand([check = Check, work = std::move(work)] { work(*check); });
+    }
 
     void Finish(const SatelliteVerdict& verdict)
     {
@@ -136,23 +131,13 @@ struct SatelliteCheck::Steps
 SatelliteCheck::SatelliteCheck(ContextSource makeContext, QObject* parent)
     : QObject(parent)
     , m_makeContext(std::move(makeContext))
-    , m_core(std::make_shared<Core>())
+    , m_databases(std::make_shared<Databases>())
 {
     qRegisterMetaType<SatelliteVerdict>();
     qRegisterMetaType<CurrentService>();
-    // Made here, on the UI thread, before any check hands something over.
-    ApplicationUiQueue();
 }
 
-SatelliteCheck::~SatelliteCheck()
-{
-    m_core->Alive = false;
-    for (const std::shared_ptr<Run>& run : m_runs)
-        run->Cancel->store(true);
-    WakeTransfers();
-    for (const std::shared_ptr<Run>& run : m_runs)
-        run->Thread.join();
-}
+SatelliteCheck::~SatelliteCheck() = default;
 
 void SatelliteCheck::FollowReading(const SignalReading& reading)
 {
@@ -219,8 +204,7 @@ bool SatelliteCheck::EndRun()
 {
     if (!m_running)
         return false;
-    m_running->Cancel->store(true);
-    WakeTransfers();
+    m_runner.Cancel(m_running);
     m_running.reset();
     return true;
 }
@@ -247,21 +231,18 @@ void SatelliteCheck::Start()
     }
     // The verdict of the reading before does not hold for this one.
     SetVerdict(UncheckedVerdict(NotCheckedReason::NotYet));
-    Reap();
-    auto run = std::make_shared<Run>();
-    m_running = run;
-    m_runs.push_back(run);
     context.View = nullptr;
-    context.Cancel = run->Cancel;
 
     Steps steps;
     steps.Context = context;
     steps.Limits = m_limits;
-    steps.Database = [core = m_core](const RequestContext& request) -> std::shared_ptr<const Lamedb> {
+    steps.Check = this;
+    steps.Database
+        = [databases = m_databases](const RequestContext& request) -> std::shared_ptr<const Lamedb> {
         const QString key = ReceiverKey(*request.Profile);
         {
-            const std::lock_guard lock(core->Mutex);
-            if (const auto found = core->Databases.find(key); found != core->Databases.end())
+            const std::lock_guard lock(databases->Mutex);
+            if (const auto found = databases->ByReceiver.find(key); found != databases->ByReceiver.end())
                 return found->second;
         }
         LamedbFetch fetch = FetchLamedb(request);
@@ -272,40 +253,21 @@ void SatelliteCheck::Start()
         const bool answered = fetch.Reply.Kind == ReplyKind::Ok || fetch.Reply.Kind == ReplyKind::Refused
             || fetch.Reply.Kind == ReplyKind::HttpError;
         if (answered && !(request.Cancel && request.Cancel->load())) {
-            const std::lock_guard lock(core->Mutex);
-            core->Databases[key] = database;
+            const std::lock_guard lock(databases->Mutex);
+            databases->ByReceiver[key] = database;
         }
         return database;
     };
-    std::weak_ptr<Run> weakRun = run;
-    steps.Hand = [this, core = std::weak_ptr<Core>(m_core), weakRun, cancel = run->Cancel](
-                     std::function<void(SatelliteCheck&)> work) {
-        ApplicationUiQueue().Run([this, core, weakRun, cancel, work = std::move(work)] {
-            // Looked at on the UI thread, where checks are ended: nothing of
-            // an ended check, or of a receiver no longer chosen, arrives.
-            const std::shared_ptr<Core> live = core.lock();
-            if (!live || !live->Alive || cancel->load())
-                return;
-            work(*this);
+    m_running = m_runner.Start(
+        [steps = std::move(steps)](const BackgroundRunner::Run& running) mutable {
+            steps.Running = &running;
+            steps.Context.Cancel = running.CancelFlag();
+            steps.Execute();
+        },
+        [this](const BackgroundRunner::Run& ended) {
+            if (m_running.get() == &ended)
+                m_running.reset();
         });
-    };
-    run->Thread = std::thread([steps = std::move(steps), run]() mutable {
-        steps.Execute();
-        steps.Hand([run](SatelliteCheck& check) {
-            if (check.m_running == run)
-                check.m_running.reset();
-        });
-        run->Ended.store(true);
-    });
-}
-
-void SatelliteCheck::Reap()
-{
-    const auto ended
-        = std::partition(m_runs.begin(), m_runs.end(), [](const auto& run) { return !run->Ended.load(); });
-    for (auto run = ended; run != m_runs.end(); ++run)
-        (*run)->Thread.join();
-    m_runs.erase(ended, m_runs.end());
 }
 
 } // namespace vantora

@@ -4,6 +4,7 @@
 #include "receiver/currentservice.h"
 #include "receiver/receiverstream.h"
 #include "receiver/requestcontext.h"
+#include "support/backgroundrunner.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -19,8 +20,8 @@ struct SignalReading;
 // on: asks the receiver for its current service (what the user wants), takes
 // a short look at the service's live stream (what the dish delivers) and
 // decides; a wrong satellite is named from the receiver's channel database,
-// read once per receiver and session. The work runs on a thread of its own; the verdict comes back on
-// the UI thread.
+// read once per receiver and session. The work runs on the background runner;
+// the verdict comes back on the UI thread.
 //
 // A check runs when the readings reach lock (each time from no lock to
 // lock), once lock is there again after a change of receiver or channel, and
@@ -78,24 +79,23 @@ signals:
     void currentServiceRead(vantora::CurrentService service);
 
 private:
-    struct Core;
-    struct Run;
+    struct Databases;
     struct Steps;
 
     void Start();
     // Ends the running check; nothing of it arrives any more.
     bool EndRun();
     void SetVerdict(const SatelliteVerdict& verdict);
-    void Reap();
 
     ContextSource m_makeContext;
     std::function<bool()> m_streaming;
     StreamLimits m_limits;
-    std::shared_ptr<Core> m_core;
-    std::shared_ptr<Run> m_running;
-    std::vector<std::shared_ptr<Run>> m_runs; // threads not yet joined
+    std::shared_ptr<Databases> m_databases;
+    BackgroundRunner::RunPtr m_running;
     bool m_locked = false;
     SatelliteVerdict m_verdict;
+    // Last, so that it ends (and joins) first.
+    BackgroundRunner m_runner;
 };
 
 } // namespace vantora

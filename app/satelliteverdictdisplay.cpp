@@ -6,13 +6,13 @@
 #include "i18n/texts.h"
 #include "measure/alignmenttracker.h"
 #include "measure/satelliteverdicttext.h"
-#include "ui/windowmanager.h"
+#include "views/windowsview.h"
 
 #include <utility>
 
 namespace vantora {
 
-SatelliteVerdictDisplay::SatelliteVerdictDisplay(AlignmentTracker& tracker, WindowManager& windows,
+SatelliteVerdictDisplay::SatelliteVerdictDisplay(AlignmentTracker& tracker, WindowsView& windows,
     AudioFeedback& audio, UserView& status, std::function<PhoneViewControl*()> phone, QObject* parent)
     : QObject(parent)
     , m_tracker(tracker)

@@ -12,7 +12,7 @@ class AlignmentTracker;
 class AudioFeedback;
 class PhoneViewControl;
 class UserView;
-class WindowManager;
+class WindowsView;
 
 // Where the satellite check's verdict shows: the alignment view's line, the
 // spoken events and the tone (through the tracker that both follow), the
@@ -25,7 +25,7 @@ class SatelliteVerdictDisplay final : public QObject
 
 public:
     // `phone` gives the phone view once it exists, or null.
-    SatelliteVerdictDisplay(AlignmentTracker& tracker, WindowManager& windows, AudioFeedback& audio,
+    SatelliteVerdictDisplay(AlignmentTracker& tracker, WindowsView& windows, AudioFeedback& audio,
         UserView& status, std::function<PhoneViewControl*()> phone, QObject* parent = nullptr);
     ~SatelliteVerdictDisplay() override;
 
@@ -37,7 +37,7 @@ public:
 
 private:
     AlignmentTracker& m_tracker;
-    WindowManager& m_windows;
+    WindowsView& m_windows;
     AudioFeedback& m_audio;
     UserView& m_status;
     std::function<PhoneViewControl*()> m_phone;

@@ -2,7 +2,7 @@
 
 #include "app/application.h"
 #include "platform/singleinstance.h"
-#include "ui/mainwindow.h"
+#include "views/measuringwindowview.h"
 
 #include <cstdio>
 
@@ -39,9 +39,8 @@ int ClaimSingleCopy(platform::SingleInstance& instance, const QString& settingsP
 
 void RaiseOnRequest(platform::SingleInstance& instance, Application& app)
 {
-    MainWindow* window = app.Main();
-    QObject::connect(&instance, &platform::SingleInstance::activationRequested, window, [window] {
-        if (window->BringToFront())
+    QObject::connect(&instance, &platform::SingleInstance::activationRequested, &app, [&app] {
+        if (app.MainView().BringToFront())
             std::fprintf(stderr, "Vantora: another start brought this window to the front.\n");
     });
 }

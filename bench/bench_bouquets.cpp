@@ -1,6 +1,7 @@
 // Loading a large bouquet list from the substitute receiver into the main
 // window's channel tree, against the same fetch plus a bare expat pass over
 // the same bytes. Prints both times and their ratio.
+#include "app/applicationstate.h"
 #include "app/channelactions.h"
 #include "i18n/texts.h"
 #include "receiver/network.h"
@@ -65,7 +66,8 @@ struct Setup
     QString path;
     MainWindow main;
     DeviceListWindow devices { &main };
-    ChannelActions actions { main, devices, [this] { return context; } };
+    ApplicationState state;
+    ChannelActions actions { main, devices, state, [this] { return context; } };
 };
 
 // Made and ended by main(), inside the application object's lifetime.

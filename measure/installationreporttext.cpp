@@ -2,9 +2,8 @@
 
 #include "core/appinfo.h"
 #include "i18n/texts.h"
+#include "measure/csvwriter.h"
 #include "measure/pointingsummary.h"
-
-#include <QSaveFile>
 
 #include <array>
 #include <cmath>
@@ -127,35 +126,6 @@ QString QuarterWord(Quarter quarter, bool circular)
     if (circular)
         return band + (IsHorizontal(quarter) ? QStringLiteral("left") : QStringLiteral("right"));
     return band + (IsHorizontal(quarter) ? QStringLiteral("horizontal") : QStringLiteral("vertical"));
-}
-
-// A line of fields; empty ones too keep their place.
-QByteArray CsvLine(const QList<QByteArray>& fields)
-{
-    QByteArray line;
-    for (const QByteArray& field : fields) {
-        if (&field != &fields.front())
-            line += ',';
-        if (field.contains(',') || field.contains('"') || field.contains('\r') || field.contains('\n')) {
-            QByteArray quoted = field;
-            quoted.replace("\"", "\"\"");
-            line += '"' + quoted + '"';
-        } else {
-            line += field;
-        }
-    }
-    return line + "\r\n";
-}
-
-// A name for the CSV file: whole but cut, and never read as a formula by a
-// spreadsheet that opens the file.
-QByteArray NameField(const QString& untrusted)
-{
-    QString text = Cut(untrusted);
-    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (!text.isEmpty() && formulaStarts.contains(text.at(0)))
-        text.prepend(u'\'');
-    return text.toUtf8();
 }
 
 QByteArray Number2(const std::optional<double>& value)
@@ -472,27 +442,27 @@ QByteArray InstallationReportCsv(const InstallationReport& report)
     for (const Quarter quarter : AllQuarters) {
         const QuarterResult* result = ResultFor(report, quarter);
         const QuarterOutcome outcome = OutcomeOf(result);
-        QList<QByteArray> line;
-        line << time;
-        line << NameField(report.ReceiverName);
-        line << satellite;
-        line << QuarterWord(quarter, circular).toLatin1();
+        CsvRecord line;
+        line.Add(time);
+        line.AddText(Cut(report.ReceiverName));
+        line.Add(satellite);
+        line.Add(QuarterWord(quarter, circular).toLatin1());
         const bool available = result && outcome != QuarterOutcome::NotAvailable;
         const CheckedTransponder* t = available && result->Transponder ? &*result->Transponder : nullptr;
-        line << (t ? NameField(t->Channel) : QByteArray());
-        line << (t ? NameField(t->Reference) : QByteArray());
-        line << (t ? FrequencyMhz(t->FrequencyKHz).toLatin1() : QByteArray());
-        line << (t ? PolarisationLetter(t->Pol).toLatin1() : QByteArray());
-        line << (t && t->SymbolRate > 0 ? QByteArray::number(t->SymbolRate / 1000) : QByteArray());
+        line.AddText(t ? Cut(t->Channel) : QString());
+        line.AddText(t ? Cut(t->Reference) : QString());
+        line.Add(t ? FrequencyMhz(t->FrequencyKHz).toLatin1() : QByteArray());
+        line.Add(t ? PolarisationLetter(t->Pol).toLatin1() : QByteArray());
+        line.Add(t && t->SymbolRate > 0 ? QByteArray::number(t->SymbolRate / 1000) : QByteArray());
         const bool mode = t && t->Mode;
-        line << (mode ? DeliverySystemName(t->Mode->System).toLatin1() : QByteArray());
-        line << (mode ? ModulationName(t->Mode->Mod).toLatin1() : QByteArray());
-        line << (mode ? CodeRateName(t->Mode->Rate).toLatin1() : QByteArray());
+        line.Add(mode ? DeliverySystemName(t->Mode->System).toLatin1() : QByteArray());
+        line.Add(mode ? ModulationName(t->Mode->Mod).toLatin1() : QByteArray());
+        line.Add(mode ? CodeRateName(t->Mode->Rate).toLatin1() : QByteArray());
         const bool own = available && result->Measured.Locked && result->Measured.RightStream
             && result->Measured.Zap == ZapFailure::None;
-        line << (own ? Number2(result->Measured.Db) : QByteArray());
-        line << (available ? Number2(result->Measured.ThresholdDb) : QByteArray());
-        line << (own ? Number2(Margin(result->Measured)) : QByteArray());
+        line.Add(own ? Number2(result->Measured.Db) : QByteArray());
+        line.Add(available ? Number2(result->Measured.ThresholdDb) : QByteArray());
+        line.Add(own ? Number2(Margin(result->Measured)) : QByteArray());
         QByteArray verdict = "fail";
         QByteArray reason;
         switch (outcome) {
@@ -536,22 +506,16 @@ QByteArray InstallationReportCsv(const InstallationReport& report)
         case QuarterOutcome::Fail:
             break;
         }
-        line << verdict;
-        line << reason;
-        csv += CsvLine(line);
+        line.Add(verdict);
+        line.Add(reason);
+        csv += line.Line();
     }
     return csv;
 }
 
 QString WriteInstallationReportCsv(const InstallationReport& report, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray csv = InstallationReportCsv(report);
-    if (file.write(csv) != csv.size() || !file.commit())
-        return file.errorString();
-    return QString();
+    return WriteCsvFile(InstallationReportCsv(report), path);
 }
 
 QString InstallationReportFileName(const InstallationReport& report, const QString& suffix)

@@ -3,11 +3,11 @@
 #include "core/userview.h"
 #include "i18n/texts.h"
 #include "measure/alignmenttracker.h"
+#include "measure/csvwriter.h"
 #include "measure/satelliteverdicttext.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace vantora {
@@ -16,19 +16,6 @@ namespace {
 
 // Bounds the log also where readings come far quicker than three a second.
 constexpr std::size_t MaxEntries = 24 * 60 * 60 * 10;
-
-void AppendField(QByteArray& line, const QByteArray& field)
-{
-    if (!line.isEmpty())
-        line += ',';
-    if (field.contains(',') || field.contains('"') || field.contains('\r') || field.contains('\n')) {
-        QByteArray quoted = field;
-        quoted.replace("\"", "\"\"");
-        line += '"' + quoted + '"';
-    } else {
-        line += field;
-    }
-}
 
 QByteArray WholeField(const std::optional<std::int64_t>& value)
 {
@@ -72,40 +59,32 @@ QByteArray MeasurementCsv(const MeasurementLog& log)
     QByteArray csv
         = "time,snr_percent,snr_db,ber,agc,verdict,marker,received_tsid,received_onid,satellite\r\n";
     csv.reserve(qsizetype(log.Entries().size()) * 64 + csv.size());
-    QByteArray line;
     for (const LogEntry& entry : log.Entries()) {
-        line.clear();
+        CsvRecord line;
         // Local time with the offset that held then, so that the file says
         // which time zone it is in.
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(entry.WallMsecs);
-        AppendField(
-            line, local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs).toLatin1());
-        AppendField(line, WholeField(entry.SnrPercent));
-        AppendField(line, entry.SnrDb ? QByteArray::number(*entry.SnrDb, 'f', 2) : QByteArray());
-        AppendField(line, WholeField(entry.Ber));
-        AppendField(line, WholeField(entry.Agc));
-        AppendField(line, VerdictWord(entry.Judged).toLatin1());
-        AppendField(line, entry.Marker ? QByteArray::number(entry.Marker) : QByteArray());
-        AppendField(line, entry.ReceivedTsid ? QByteArray::number(*entry.ReceivedTsid) : QByteArray());
-        AppendField(line, entry.ReceivedOnid ? QByteArray::number(*entry.ReceivedOnid) : QByteArray());
+        line.Add(local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs).toLatin1());
+        line.Add(WholeField(entry.SnrPercent));
+        line.Add(entry.SnrDb ? QByteArray::number(*entry.SnrDb, 'f', 2) : QByteArray());
+        line.Add(WholeField(entry.Ber));
+        line.Add(WholeField(entry.Agc));
+        line.Add(VerdictWord(entry.Judged).toLatin1());
+        line.Add(entry.Marker ? QByteArray::number(entry.Marker) : QByteArray());
+        line.Add(entry.ReceivedTsid ? QByteArray::number(*entry.ReceivedTsid) : QByteArray());
+        line.Add(entry.ReceivedOnid ? QByteArray::number(*entry.ReceivedOnid) : QByteArray());
         SatelliteVerdict satellite;
         satellite.Kind = entry.Satellite;
         satellite.Reason = entry.SatelliteReason;
-        AppendField(line, SatelliteVerdictWord(satellite).toLatin1());
-        csv += line + "\r\n";
+        line.Add(SatelliteVerdictWord(satellite).toLatin1());
+        csv += line.Line();
     }
     return csv;
 }
 
 QString WriteMeasurementCsv(const MeasurementLog& log, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray csv = MeasurementCsv(log);
-    if (file.write(csv) != csv.size() || !file.commit())
-        return file.errorString();
-    return QString();
+    return WriteCsvFile(MeasurementCsv(log), path);
 }
 
 void ExportMeasurementLog(const MeasurementLog& log, UserView& view, std::int64_t wallMsecs)

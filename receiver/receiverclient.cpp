@@ -24,6 +24,18 @@ QByteArray ReceiverUserAgent()
     return QByteArray("Vantora/") + AppVersion;
 }
 
+TransferRequest ReceiverTransfer(const RequestContext& context, const QString& url)
+{
+    TransferRequest request;
+    request.Url = url.toLatin1();
+    request.UserAgent = ReceiverUserAgent();
+    // As UTF-8, which receivers' web servers read for Basic and Digest alike.
+    request.Credentials
+        = TransferCredentials { context.Profile->User.toUtf8(), context.Profile->Pass.toUtf8() };
+    request.Cancel = context.Cancel;
+    return request;
+}
+
 namespace {
 
 enum class Pace { Page, File };
@@ -41,12 +53,7 @@ ReceiverReply Request(const RequestContext& context, const QString& path, Pace p
         reply.CurlCode = CurlUrlMalformat;
         return reply;
     }
-    TransferRequest request;
-    request.Url = url.toLatin1();
-    request.UserAgent = ReceiverUserAgent();
-    // As UTF-8, which receivers' web servers read for Basic and Digest alike.
-    request.Credentials
-        = TransferCredentials { context.Profile->User.toUtf8(), context.Profile->Pass.toUtf8() };
+    TransferRequest request = ReceiverTransfer(context, url);
     request.HeaderLine = QByteArrayLiteral("Cache-Control: no-cache");
     request.TimeoutSeconds = ClampTimeout(context.TimeoutSeconds);
     if (pace == Pace::File) {
@@ -57,7 +64,6 @@ ReceiverReply Request(const RequestContext& context, const QString& path, Pace p
     }
     request.MaxBodyBytes = AnswerLimit(path);
     request.AcceptAnyCertificate = true;
-    request.Cancel = context.Cancel;
     TransferResult transfer = PerformTransfer(request);
     if (!transfer.HandleCreated)
         transfer.CurlCode = CurlFailedInit;

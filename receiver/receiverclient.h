@@ -49,4 +49,10 @@ ReceiverReply RequestReceiverFile(const RequestContext& context, const QString& 
 // The user agent sent with every receiver request.
 QByteArray ReceiverUserAgent();
 
+struct TransferRequest;
+// What every transfer to the context's receiver carries: `url`, the user
+// agent, the receiver's credentials and the context's cancel flag. The
+// context must have a receiver.
+TransferRequest ReceiverTransfer(const RequestContext& context, const QString& url);
+
 } // namespace vantora

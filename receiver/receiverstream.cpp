@@ -71,14 +71,9 @@ StreamRead ReadReceiverStream(
         return read;
     }
 
-    TransferRequest request;
-    request.Url = url.toLatin1();
-    request.UserAgent = ReceiverUserAgent();
-    request.Credentials
-        = TransferCredentials { context.Profile->User.toUtf8(), context.Profile->Pass.toUtf8() };
+    TransferRequest request = ReceiverTransfer(context, url);
     request.TimeoutMilliseconds = std::max<long>(1, long(limits.Duration.count()));
     request.MaxBodyBytes = limits.MaxBytes;
-    request.Cancel = context.Cancel;
     request.Sink = sink;
     const TransferResult transfer = PerformTransfer(request);
     read.HttpStatus = transfer.HttpStatus;

@@ -2,8 +2,11 @@
 
 #include "resources/icons.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QWidget>
 
 namespace vantora {
@@ -28,6 +31,64 @@ QLabel* PlainLabel(QWidget* parent, const QString& text)
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+QLabel* WrappedLabel(QWidget* parent)
+{
+    QLabel* label = PlainLabel(parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+namespace {
+
+QString LineText(QListWidget* list, int line)
+{
+    return list->item(line)->text();
+}
+QString LineText(QComboBox* selector, int line)
+{
+    return selector->itemText(line);
+}
+void SetLineText(QListWidget* list, int line, const QString& text)
+{
+    list->item(line)->setText(text);
+}
+void SetLineText(QComboBox* selector, int line, const QString& text)
+{
+    selector->setItemText(line, text);
+}
+void RemoveLastLine(QListWidget* list)
+{
+    delete list->takeItem(list->count() - 1);
+}
+void RemoveLastLine(QComboBox* selector)
+{
+    selector->removeItem(selector->count() - 1);
+}
+
+template <class Control> void SyncLines(Control* control, const DeviceList& devices)
+{
+    const QSignalBlocker block(control);
+    while (control->count() > devices.size())
+        RemoveLastLine(control);
+    for (int i = 0; i < control->count(); ++i)
+        if (LineText(control, i) != devices[i].Name)
+            SetLineText(control, i, devices[i].Name);
+    for (qsizetype i = control->count(); i < devices.size(); ++i)
+        control->addItem(devices[i].Name);
+}
+
+} // namespace
+
+void SyncNameLines(QListWidget* list, const DeviceList& devices)
+{
+    SyncLines(list, devices);
+}
+
+void SyncNameLines(QComboBox* selector, const DeviceList& devices)
+{
+    SyncLines(selector, devices);
 }
 
 QWidget* FindControl(const QObject* root, int id)

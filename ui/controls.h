@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/deviceprofile.h"
+
 #include <QFont>
 #include <QIcon>
 #include <QString>
 
+class QComboBox;
 class QLabel;
+class QListWidget;
 class QObject;
 class QWidget;
 
@@ -28,6 +32,14 @@ template <class W> W* Place(W* widget, int id, int x, int y, int w, int h)
 // A label that shows its text as it is, never as rich text: labels may carry
 // what a receiver sent (channel names), which must not draw or load anything.
 QLabel* PlainLabel(QWidget* parent, const QString& text = QString());
+// A PlainLabel that wraps its text at word boundaries.
+QLabel* WrappedLabel(QWidget* parent);
+
+// Brings the lines of a list or a selector in step with the names of
+// `devices`, touching only the lines that differ (a long list is not rebuilt
+// for each change), without the control reporting it.
+void SyncNameLines(QListWidget* list, const DeviceList& devices);
+void SyncNameLines(QComboBox* selector, const DeviceList& devices);
 
 // The control numbered `id` below `root`, or null.
 QWidget* FindControl(const QObject* root, int id);

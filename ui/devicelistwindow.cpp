@@ -215,6 +215,52 @@ void DeviceListWindow::ShowVlcPath(const QString& path)
     m_vlcPath->setText(path);
 }
 
+DeviceProfile DeviceListWindow::ShownForm() const
+{
+    DeviceProfile form;
+    form.Name = m_name->text();
+    form.Address = m_address->text();
+    form.User = m_user->text();
+    form.Pass = m_password->text();
+    form.WebPort = m_webPort->cleanText();
+    form.VlcPort = m_streamPort->cleanText();
+    return form;
+}
+
+bool DeviceListWindow::ShownHttps() const
+{
+    return m_https->isChecked();
+}
+
+void DeviceListWindow::ShowDeviceNames(const DeviceList& devices)
+{
+    SyncNameLines(m_list, devices);
+}
+
+void DeviceListWindow::SelectLine(int line)
+{
+    const QSignalBlocker block(m_list);
+    SelectRow(line);
+}
+
+void DeviceListWindow::RemoveLine(int line)
+{
+    if (line < 0 || line >= m_list->count())
+        return;
+    const QSignalBlocker block(m_list);
+    delete m_list->takeItem(line);
+}
+
+void DeviceListWindow::CheckHttps(bool checked)
+{
+    m_https->setChecked(checked);
+}
+
+void DeviceListWindow::ShowWebPort(int port)
+{
+    m_webPort->setValue(port);
+}
+
 void DeviceListWindow::Relabel()
 {
     setWindowTitle(Text(TextDeviceList));

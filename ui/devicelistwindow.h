@@ -65,20 +65,25 @@ public:
     // Selects line `row`; any row outside the list selects nothing.
     void SelectRow(int row);
 
-    // Shows the entry selected in the list in the form; nothing without a selection.
-    void FillDeviceForm();
+    void FillDeviceForm() override;
     // Shows `profile` in the form: ports as their numbers, empty where the
     // text is no port from 1 to 65535; the password masked.
     void ShowInForm(const DeviceProfile& profile);
-    // Empties the form, puts in the default ports, masks the password and
-    // moves the focus to the name.
-    void ClearDeviceForm();
+    void ClearDeviceForm() override;
 
     // Sets every caption, tool tip and the title from the texts table again.
     void Relabel();
 
     GeneralSettings ShownGeneralSettings() const override;
     void ShowVlcPath(const QString& path) override;
+    DeviceProfile ShownForm() const override;
+    bool ShownHttps() const override;
+    int SelectedLine() const override { return SelectedRow(); }
+    void ShowDeviceNames(const DeviceList& devices) override;
+    void SelectLine(int line) override;
+    void RemoveLine(int line) override;
+    void CheckHttps(bool checked) override;
+    void ShowWebPort(int port) override;
 
 signals:
     void cycleLanguageRequested();

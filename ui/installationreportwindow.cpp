@@ -20,10 +20,10 @@ namespace vantora {
 
 namespace {
 
-QLabel* WrappedLabel(QWidget* parent)
+// The report's texts can be selected and copied.
+QLabel* ReportLabel(QWidget* parent)
 {
-    QLabel* label = PlainLabel(parent);
-    label->setWordWrap(true);
+    QLabel* label = WrappedLabel(parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -36,7 +36,7 @@ InstallationReportWindow::InstallationReportWindow(UserView& view, QWidget* pare
 {
     setObjectName(QStringLiteral("installationReportWindow"));
 
-    m_facts = WrappedLabel(this);
+    m_facts = ReportLabel(this);
     m_table = new QTableWidget(this);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -50,8 +50,8 @@ InstallationReportWindow::InstallationReportWindow(UserView& view, QWidget* pare
     QFont bold = m_diagnosisHeading->font();
     bold.setBold(true);
     m_diagnosisHeading->setFont(bold);
-    m_diagnosis = WrappedLabel(this);
-    m_note = WrappedLabel(this);
+    m_diagnosis = ReportLabel(this);
+    m_note = ReportLabel(this);
     m_note->setFont(SmallFont());
 
     auto* buttons = new QHBoxLayout;

@@ -2,10 +2,10 @@
 
 #include "i18n/texts.h"
 #include "support/openexternal.h"
+#include "support/uithreadqueue.h"
 #include "ui/channeltreemodel.h"
 #include "ui/controls.h"
 #include "ui/devicelistwindow.h"
-#include "ui/uithreadqueue.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTreeView>
 
@@ -504,6 +505,23 @@ std::optional<int> MainWindow::ChosenReceiver() const
 {
     const int index = m_receiverSelector->currentIndex();
     return index >= 0 ? std::optional<int>(index) : std::nullopt;
+}
+
+void MainWindow::ShowReceiverNames(const DeviceList& devices)
+{
+    SyncNameLines(m_receiverSelector, devices);
+}
+
+void MainWindow::ChooseReceiverQuietly(int index)
+{
+    const QSignalBlocker block(m_receiverSelector);
+    m_receiverSelector->setCurrentIndex(index < m_receiverSelector->count() ? index : -1);
+}
+
+void MainWindow::RemoveReceiverLine(int line)
+{
+    const QSignalBlocker block(m_receiverSelector);
+    m_receiverSelector->removeItem(line);
 }
 
 void MainWindow::ShowMeasuringState(MeasuringState state)

@@ -98,6 +98,9 @@ public:
     Options CurrentOptions() const;
 
     std::optional<int> ChosenReceiver() const override;
+    void ShowReceiverNames(const DeviceList& devices) override;
+    void ChooseReceiverQuietly(int index) override;
+    void RemoveReceiverLine(int line) override;
     void ShowMeasuringState(MeasuringState state) override;
     void ShowDelivery(const ChannelDelivery& delivery) override;
     void ShowChannels(const BouquetList& list) override;

@@ -43,13 +43,6 @@ std::optional<double> ReadOffset(const QString& text)
     return value;
 }
 
-QLabel* WrappedLabel(QWidget* parent)
-{
-    QLabel* label = PlainLabel(parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace
 
 PointingWindow::PointingWindow(QWidget* parent)

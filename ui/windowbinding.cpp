@@ -2,7 +2,6 @@
 
 #include "core/appinfo.h"
 #include "i18n/texts.h"
-#include "receiver/network.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
 
@@ -22,15 +21,9 @@ constexpr int EmptyListTimeout = 3;
 constexpr int EmptyListSpeakPause = 3;
 } // namespace
 
-bool ApplySettingsToWindows(MainWindow& main, DeviceListWindow& devices, const AppSettings& settings,
-    DeviceList& list, bool (*initializeNetwork)(), UserView* view)
+void ApplySettingsToWindows(
+    MainWindow& main, DeviceListWindow& devices, const AppSettings& settings, DeviceList& list)
 {
-    if (!(initializeNetwork ? initializeNetwork : &InitializeNetwork)()) {
-        (view ? *view : static_cast<UserView&>(main))
-            .ShowMessage(Text(TextNetworkInitFailed), MessageIcon::Stop);
-        return false;
-    }
-
     devices.AttachDevices(&list);
     devices.VlcPathDisplay()->setText(settings.VlcPath);
     devices.SpeakAutostartBox()->setChecked(settings.SpeakAuto != 0);
@@ -64,7 +57,6 @@ bool ApplySettingsToWindows(MainWindow& main, DeviceListWindow& devices, const A
     }
 
     main.SetStatusText(QStringLiteral("Vantora ") + QLatin1String(AppVersion));
-    return true;
 }
 
 AppSettings CollectSettings(const MainWindow& main, const DeviceListWindow& devices)

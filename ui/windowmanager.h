@@ -4,6 +4,7 @@
 #include "measure/installationreport.h"
 #include "measure/pointingsummary.h"
 #include "measure/satelliteverdict.h"
+#include "views/windowsview.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,7 +25,7 @@ class PointingWindow;
 // switch, opening the information window and the alignment view, and showing
 // the device list window. Lives on the UI thread, as long as the two lasting
 // windows.
-class WindowManager final : public QObject
+class WindowManager final : public QObject, public WindowsView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WindowManager)
@@ -60,9 +61,7 @@ public:
     AlignmentWindow* Alignment() const;
     // Shows the tracker's state in the alignment view when it is open.
     void RefreshAlignmentWindow();
-    // The satellite check's verdict in the alignment view, once it is built
-    // (a view built later takes it from the tracker).
-    void ShowSatelliteVerdict(const SatelliteVerdict& verdict);
+    void ShowSatelliteVerdict(const SatelliteVerdict& verdict) override;
 
     // Shows the pointing window (built on first use, its fields from the
     // settings) in front.
@@ -87,10 +86,7 @@ public:
     // first when no line of its list is selected.
     void ShowDeviceListWindow();
 
-    // The main window's receiver selector chose line `index`: the status bar is
-    // cleared and the device list follows. Part of the application's change of
-    // receiver.
-    void FollowReceiverChoice(int index);
+    void FollowReceiverChoice(int index) override;
 
 signals:
     // The alignment view's "Check satellite".

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/deviceprofile.h"
 #include "core/options.h"
 #include "receiver/bouquetlist.h"
 
@@ -50,6 +51,13 @@ public:
     // nullopt for none. The device list editing keeps the selector in step
     // with the list, which is why the window answers this.
     virtual std::optional<int> ChosenReceiver() const = 0;
+    // What the device list editing changed: the selector shows the names of
+    // `devices` (only lines that differ are touched), line `index` chosen
+    // (none for -1 or a line outside it) or line `line` removed. None of it is
+    // reported as the user's choice.
+    virtual void ShowReceiverNames(const DeviceList& devices) = 0;
+    virtual void ChooseReceiverQuietly(int index) = 0;
+    virtual void RemoveReceiverLine(int line) = 0;
 
     // The settings file's "Options" group: the menu entries show them, the
     // window keeps the others. Every change comes back as the window's

@@ -156,7 +156,7 @@ void TestPhoneView::switchedOnShowsLiveReadings()
                                                 .match(m_printed.front());
     QVERIFY2(printed.hasMatch(), qPrintable(m_printed.front()));
     const QString url = printed.captured(1);
-    PhoneViewWindow* window = phone.Window();
+    PhoneViewWindow* window = m_app->PhoneAddressWindow();
     QVERIFY(window && window->isVisible());
     QCOMPARE(window->ShownAddress(), url);
     QCOMPARE(ReadQrCode(window->Code(), m_dir->path()), url);

@@ -11,10 +11,10 @@
 #include "receiver/lamedb.h"
 #include "receiver/receiverstream.h"
 #include "simfixture.h"
+#include "support/uithreadqueue.h"
 #include "tests/common/windowdriving.h"
 #include "ui/channeltreemodel.h"
 #include "ui/mainwindow.h"
-#include "ui/uithreadqueue.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -8,6 +8,7 @@
 #include "ui/windowmanager.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +66,7 @@ private slots:
     void endingTheRunRewritesTheSettings_data();
     void endingTheRunRewritesTheSettings();
     void otherWindowsDoNotEndTheRun();
+    void networkFailureStopsStartup();
     void settingsThatCannotBeSavedAreReported_data();
     void settingsThatCannotBeSavedAreReported();
 
@@ -138,6 +140,24 @@ void TestStartup::otherWindowsDoNotEndTheRun()
     devices->close();
     QVERIFY(!devices->isVisible());
     QCOMPARE(finished.count(), 0);
+    QCOMPARE(ReadFile(m_path), StartFile);
+}
+
+// Without networking the program says so and ends: the settings file stays
+// as it was, the receivers are not put into the windows.
+void TestStartup::networkFailureStopsStartup()
+{
+    testing::FakeView view;
+    {
+        Application app(m_path);
+        app.SetSettingsView(&view);
+        app.SetNetworkInitializer([] { return false; });
+        QVERIFY(!app.Start());
+        QCOMPARE(view.Messages().size(), 1);
+        QCOMPARE(view.Messages().first().text, QStringLiteral("Can't initialize the network !"));
+        QCOMPARE(view.Messages().first().icon, MessageIcon::Stop);
+        QCOMPARE(app.Main()->ReceiverSelector()->count(), 0);
+    }
     QCOMPARE(ReadFile(m_path), StartFile);
 }
 

@@ -7,12 +7,12 @@
 #include "receiver/curltransfer.h"
 #include "simfixture.h"
 #include "simpages.h"
+#include "support/uithreadqueue.h"
 #include "tests/common/fakeview.h"
 #include "tests/common/windowdriving.h"
 #include "ui/channeltreemodel.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
-#include "ui/uithreadqueue.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -238,7 +238,7 @@ void TestPhoneBrowser::phoneFollowsTheDish()
     QTest::mouseClick(m_app->Main()->ConnectButton(), Qt::LeftButton);
 
     // The phone opens what its camera reads in the QR code.
-    const QString url = ReadQrCode(phone.Window()->Code(), m_dir->path());
+    const QString url = ReadQrCode(m_app->PhoneAddressWindow()->Code(), m_dir->path());
     QCOMPARE(QStringLiteral("Phone view: ") + url, printed);
 
     const QString portrait = m_browser->OpenPage(url, 360, 640);

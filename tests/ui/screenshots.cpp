@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         { QStringLiteral("192.0.2.11"), QStringLiteral("Roof"), QString(), QString(), QStringLiteral("8001"),
             QStringLiteral("443"), 1 } };
     AppSettings settings { CurrentLanguage(), 5, 1, 4, QStringLiteral("/usr/bin/vlc"), 0 };
-    ApplySettingsToWindows(main, devices, settings, list, [] { return true; });
+    ApplySettingsToWindows(main, devices, settings, list);
 
     // A measurement in progress, so that the values and bars show.
     const char* values[] = { "69 %", "11.72 dB", "0", "85 %" };

@@ -100,7 +100,7 @@ struct Windows
         DeviceList list { { Address, QStringLiteral("Roof"), Password, QStringLiteral("root"),
             QStringLiteral("8001"), QStringLiteral("80"), 0 } };
         AppSettings settings { QStringLiteral("English"), 5, 1, 4, QString(), 0 };
-        ApplySettingsToWindows(main, devices, settings, list, [] { return true; });
+        ApplySettingsToWindows(main, devices, settings, list);
     }
 };
 

@@ -55,16 +55,6 @@ struct Windows
     WindowManager manager { main, devices, &tracker };
 };
 
-bool NetworkReady()
-{
-    return true;
-}
-
-bool NetworkMissing()
-{
-    return false;
-}
-
 DeviceProfile Profile(const char* name, const char* webPort = "80", std::int64_t https = 0)
 {
     DeviceProfile profile;
@@ -124,7 +114,6 @@ private slots:
 
     void deviceListStartup_data();
     void deviceListStartup();
-    void networkFailureStopsStartup();
     void deviceListShortcutsHide();
     void deviceListSaveKey_data();
     void deviceListSaveKey();
@@ -390,7 +379,7 @@ void TestWindows::reconnectEntryKeepsItsState()
     DeviceList list { Profile("Hall") };
     AppSettings settings { QStringLiteral("English"), 5, 1, 4, QString(), 0 };
     settings.OptionGroup = Options { loaded, 9000 };
-    QVERIFY(ApplySettingsToWindows(main, m_w->devices, settings, list, NetworkReady));
+    ApplySettingsToWindows(main, m_w->devices, settings, list);
 
     QAction* entry = MenuItem(main, 103);
     QVERIFY(entry);
@@ -432,7 +421,7 @@ void TestWindows::audioEntriesKeepTheirState()
     DeviceList list { Profile("Hall") };
     AppSettings settings { QStringLiteral("English"), 5, 1, 4, QString(), 0 };
     settings.OptionGroup = loaded;
-    QVERIFY(ApplySettingsToWindows(main, m_w->devices, settings, list, NetworkReady));
+    ApplySettingsToWindows(main, m_w->devices, settings, list);
     const auto otherMode
         = [](ToneMode mode) { return mode == ToneMode::Pitch ? ToneMode::HotterColder : ToneMode::Pitch; };
 
@@ -579,7 +568,7 @@ void TestWindows::pickingTheChosenReceiverIsNoChoice()
     MainWindow& main = m_w->main;
     DeviceList list { Profile("Hall"), Profile("Roof") };
     const AppSettings settings { QStringLiteral("English"), 5, 1, 4, QString(), 0 };
-    QVERIFY(ApplySettingsToWindows(main, m_w->devices, settings, list, NetworkReady));
+    ApplySettingsToWindows(main, m_w->devices, settings, list);
     QComboBox* selector = main.ReceiverSelector();
     QSignalSpy chosen(&main, &MainWindow::receiverChosen);
     Activate(&main);
@@ -746,7 +735,7 @@ void TestWindows::alignmentViewOpensOnce()
     MainWindow& main = m_w->main;
     DeviceList list { Profile("Hall"), Profile("Roof") };
     const AppSettings settings { QStringLiteral("English"), 5, 1, 4, QString(), 0 };
-    QVERIFY(ApplySettingsToWindows(main, m_w->devices, settings, list, NetworkReady));
+    ApplySettingsToWindows(main, m_w->devices, settings, list);
     QCOMPARE(MenuItem(main, 104)->text(), QStringLiteral("Alignment view"));
     QVERIFY(!m_w->manager.Alignment());
 
@@ -813,7 +802,7 @@ void TestWindows::deviceListStartup()
         receiver };
     MainWindow& main = m_w->main;
     DeviceListWindow& devices = m_w->devices;
-    QVERIFY(ApplySettingsToWindows(main, devices, settings, list, NetworkReady));
+    ApplySettingsToWindows(main, devices, settings, list);
 
     QCOMPARE(main.ReceiverSelector()->count(), count);
     QCOMPARE(devices.DeviceNames()->count(), count);
@@ -842,18 +831,6 @@ void TestWindows::deviceListStartup()
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&devices));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(devices.NameField()));
     QCOMPARE(devices.NameField()->text(), selected < 0 ? QString() : formName);
-}
-
-void TestWindows::networkFailureStopsStartup()
-{
-    testing::FakeView view;
-    DeviceList list { Profile("Hall") };
-    const AppSettings settings { QStringLiteral("English"), 5, 1, 4, QString(), 0 };
-    QVERIFY(!ApplySettingsToWindows(m_w->main, m_w->devices, settings, list, NetworkMissing, &view));
-    QCOMPARE(view.Messages().size(), 1);
-    QCOMPARE(view.Messages().first().text, QStringLiteral("Can't initialize the network !"));
-    QCOMPARE(view.Messages().first().icon, MessageIcon::Stop);
-    QCOMPARE(m_w->main.ReceiverSelector()->count(), 0);
 }
 
 void TestWindows::deviceListShortcutsHide()
@@ -909,7 +886,7 @@ void TestWindows::passwordIsMaskedUntilShown()
     DeviceList list { Profile("Hall"), Profile("Roof") };
     list[0].Pass = QStringLiteral("s3cret");
     const AppSettings settings { QStringLiteral("English"), 5, 1, 4, QString(), 0 };
-    QVERIFY(ApplySettingsToWindows(m_w->main, devices, settings, list, NetworkReady));
+    ApplySettingsToWindows(m_w->main, devices, settings, list);
     Activate(&devices);
     QLineEdit* password = devices.PasswordField();
     QToolButton* show = devices.ShowPasswordButton();

@@ -10,16 +10,19 @@
 
 namespace vantora {
 
-class DeviceListWindow;
-class MainWindow;
+class DeviceListView;
+class MeasuringWindowView;
 class UserView;
 
 // The buttons of the device list window: adds, replaces, deletes and moves
-// receivers and keeps the window's list and the main window's receiver
-// selector showing the same names in the same order. Also couples the web
-// port with the HTTPS box. Works on the UI thread only; whoever needs the
+// receivers, decides what the device list window's list and the main window's
+// receiver selector select afterwards and when the settings are saved, and
+// keeps both showing the same names in the same order. Also couples the web
+// port with the HTTPS box. The windows only show and report; this reaches
+// them through their views. Works on the UI thread only; whoever needs the
 // selected receiver elsewhere takes a copy of it, and a change of that
-// receiver is announced like a choice of the user in the selector.
+// receiver is announced like a choice of the user in the selector
+// (receiverChosen).
 class DeviceListEditor final : public QObject
 {
     Q_OBJECT
@@ -28,7 +31,7 @@ class DeviceListEditor final : public QObject
 public:
     // `devices` must be the list `window` shows and outlive the editor.
     // `saveSettings` writes the settings file; `view` shows the messages.
-    DeviceListEditor(MainWindow& main, DeviceListWindow& window, DeviceList& devices, UserView& view,
+    DeviceListEditor(MeasuringWindowView& main, DeviceListView& window, DeviceList& devices, UserView& view,
         std::function<void()> saveSettings, QObject* parent = nullptr);
     ~DeviceListEditor() override;
 
@@ -55,6 +58,9 @@ public:
 signals:
     // The channel tree shows a receiver that is no longer the chosen one.
     void channelsInvalidated();
+    // An edit changed the receiver the selector chose (line `index`, -1 for
+    // none): to be taken as the user's choice in the selector.
+    void receiverChosen(int index);
 
 private:
     DeviceProfile ReadForm() const;
@@ -62,12 +68,12 @@ private:
     DeviceSelection Selection() const;
     void Select(DeviceSelection selection);
     void ShowNames();
-    void RemoveLine(int line);
+    int ChosenLine() const;
     std::optional<DeviceProfile> SelectedReceiver() const;
     void AnnounceReceiverChange(const std::optional<DeviceProfile>& before);
 
-    MainWindow& m_main;
-    DeviceListWindow& m_window;
+    MeasuringWindowView& m_main;
+    DeviceListView& m_window;
     DeviceList& m_devices;
     UserView& m_view;
     std::function<void()> m_saveSettings;

@@ -1,4 +1,4 @@
-#include "ui/uithreadqueue.h"
+#include "support/uithreadqueue.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,7 +1,8 @@
+#include "app/application.h"
+#include "app/devicelisteditor.h"
 #include "core/sharedstate.h"
 #include "i18n/texts.h"
 #include "tests/common/fakeview.h"
-#include "ui/devicelisteditor.h"
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/windowbinding.h"
@@ -22,11 +23,6 @@ using namespace vantora;
 using vantora::testing::FakeView;
 
 namespace {
-
-bool NetworkReady()
-{
-    return true;
-}
 
 // One receiver per letter, named by it: "ABCDE" is five receivers A to E,
 // each with its own address and web port so that a mix-up shows.
@@ -62,6 +58,8 @@ struct Editing
     FakeView view;
     int saves = 0;
     DeviceListEditor editor { main, window, devices, view, [this] { ++saves; } };
+    // Wired as the application wires it.
+    const bool wired = (ConnectDeviceListEditor(editor, window, main), true);
     QSignalSpy chosen { &main, &MainWindow::receiverChosen };
     QSignalSpy invalidated { &editor, &DeviceListEditor::channelsInvalidated };
 
@@ -71,7 +69,7 @@ struct Editing
     {
         devices = Devices(names);
         const AppSettings settings { QStringLiteral("English"), 5, 1, 4, QString(), receiver };
-        QVERIFY(ApplySettingsToWindows(main, window, settings, devices, NetworkReady, &view));
+        ApplySettingsToWindows(main, window, settings, devices);
         main.ReceiverSelector()->setCurrentIndex(receiver);
         window.SelectRow(list);
         if (list < 0)
