@@ -2,6 +2,7 @@
 
 #include "app/audiofeedback.h"
 #include "app/channelactions.h"
+#include "app/demoreceiver.h"
 #include "app/installationcheck.h"
 #include "app/phoneviewcontrol.h"
 #include "app/satellitecheck.h"
@@ -170,6 +171,7 @@ bool Application::Start()
         return false;
     m_state.General = m_deviceList->ShownGeneralSettings();
     ConnectDeviceEditing();
+    ConnectFirstSteps();
     m_audio->Apply(m_state.OptionGroup);
 
     platform::InstallTerminationHandler(this, [this] { Shutdown(); });
@@ -381,7 +383,13 @@ void Application::ConnectInstallationCheck()
 
 QString Application::SaveSettingsFile()
 {
-    return m_settingsFile.Save(CollectSettings(*m_main, *m_deviceList), m_devices);
+    AppSettings settings = CollectSettings(*m_main, *m_deviceList);
+    if (!m_demo)
+        return m_settingsFile.Save(settings, m_devices);
+    // The demo's receiver belongs to this run only.
+    settings.Receiver
+        = ChosenWithoutDemoReceiver(m_devices, m_demo->Profile(), settings.Receiver, m_receiverBeforeDemo);
+    return m_settingsFile.Save(settings, WithoutDemoReceiver(m_devices, m_demo->Profile()));
 }
 
 UserView& Application::SettingsView() const

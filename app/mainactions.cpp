@@ -5,6 +5,7 @@
 
 #include "app/boxcommands.h"
 #include "app/channelactions.h"
+#include "app/firstrun.h"
 #include "app/receiverprobe.h"
 #include "app/satellitecheck.h"
 #include "core/sharedstate.h"
@@ -87,7 +88,10 @@ void Application::ToggleMeasuring()
     }
     const RequestContext context = MakeRequestContext();
     if (!context.Profile) {
-        TellChooseEntry(main);
+        if (m_devices.isEmpty())
+            AskForFirstReceiver(*m_windows, main);
+        else
+            TellChooseEntry(main);
         return;
     }
     StartRequest(RequestAction::Connect, Text(TextConnectingTo).arg(context.Profile->Name),

@@ -156,6 +156,15 @@ void DeviceListEditor::MoveDevice(MoveDirection direction)
     AnnounceReceiverChange(before);
 }
 
+void DeviceListEditor::ChooseNewReceiver(const DeviceProfile& profile)
+{
+    const std::optional<DeviceProfile> before = SelectedReceiver();
+    m_devices.append(profile);
+    ShowNames();
+    Select({ m_window.SelectedRow(), int(m_devices.size()) - 1 });
+    AnnounceReceiverChange(before);
+}
+
 void DeviceListEditor::RefreshDeviceLists()
 {
     const DeviceSelection selection = Selection();

@@ -10,7 +10,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -306,6 +308,36 @@ void PointingWindow::Recompute()
         if (QLabel* value = ResultValue(line.Label))
             value->setText(line.Value);
     }
+    GrowToFit();
+}
+
+void PointingWindow::GrowToFit()
+{
+    // The form of figures gives a wrapped line the height it needs at some
+    // other width, and a window does not follow the height its lines need:
+    // a longer line (the skew's words, a time by this computer's clock) would
+    // be cut. Each value asks for its height at the width it has, and the
+    // window grows with them.
+    QLayout* layout = this->layout();
+    if (!layout || !isVisible())
+        return;
+    for (const auto& [key, labels] : m_results)
+        labels.second->setMinimumHeight(0);
+    layout->activate(); // the values' widths at this window's width
+    for (const auto& [key, labels] : m_results)
+        labels.second->setMinimumHeight(labels.second->heightForWidth(labels.second->width()));
+    layout->activate();
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width()) : 0;
+    if (needed > height())
+        resize(width(), needed);
+}
+
+void PointingWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Once the layout has given the values their new width.
+    QMetaObject::invokeMethod(
+        this, [this] { GrowToFit(); }, Qt::QueuedConnection);
 }
 
 void PointingWindow::UserChanged()

@@ -56,6 +56,7 @@ public:
     void Relabel();
     // Reads the fields and shows the figures.
     void Recompute();
+    void GrowToFit();
 
     QLineEdit* LatitudeField() const { return m_latitude; }
     QLineEdit* LongitudeField() const { return m_longitude; }
@@ -78,6 +79,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     PointingInput ReadFields(QStringList* problems) const;

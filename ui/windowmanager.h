@@ -4,6 +4,7 @@
 #include "measure/installationreport.h"
 #include "measure/pointingsummary.h"
 #include "measure/satelliteverdict.h"
+#include "views/receiversetupview.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,7 @@ namespace vantora {
 class AboutWindow;
 class AlignmentTracker;
 class AlignmentWindow;
+class DemoDishWindow;
 class DeviceListWindow;
 class InstallationReportWindow;
 class MainWindow;
@@ -24,7 +26,7 @@ class PointingWindow;
 // switch, opening the information window and the alignment view, and showing
 // the device list window. Lives on the UI thread, as long as the two lasting
 // windows.
-class WindowManager final : public QObject
+class WindowManager final : public QObject, public ReceiverSetupView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WindowManager)
@@ -83,9 +85,14 @@ public:
     // The report window, or null before the first report.
     InstallationReportWindow* InstallationReportWin() const;
 
+    // The demo dish's window, built on first use; shown by its Present.
+    DemoDishWindow& DemoDish();
+
     // Shows the device list window above the main window; its form is reset
     // first when no line of its list is selected.
     void ShowDeviceListWindow();
+    // The device list window, its form emptied for a new receiver.
+    void OpenAddReceiverForm() override;
 
     // The main window's receiver selector chose line `index`: the status bar is
     // cleared and the device list follows. Part of the application's change of
@@ -112,6 +119,7 @@ private:
     QPointer<AlignmentWindow> m_alignment;
     QPointer<PointingWindow> m_pointing;
     QPointer<InstallationReportWindow> m_report;
+    QPointer<DemoDishWindow> m_demoDish;
     std::optional<OrbitalPosition> m_receiverSatellite;
 };
 

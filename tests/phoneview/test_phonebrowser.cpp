@@ -3,9 +3,9 @@
 // substitute receiver's dish, plays the tone, and keeps updating through a
 // flood of bad requests. Its screenshots are those of the documentation.
 #include "app/application.h"
-#include "app/satellitecheck.h"
 #include "app/moduleloader.h"
 #include "app/phoneviewcontrol.h"
+#include "app/satellitecheck.h"
 #include "app/satelliteverdictdisplay.h"
 #include "core/sharedstate.h"
 #include "devtools.h"
@@ -270,7 +270,8 @@ void TestPhoneBrowser::phoneFollowsTheDish()
     QVERIFY(m_browser->WaitFor(portrait,
         QStringLiteral(
             "document.getElementById('satellite').textContent === 'Wrong satellite: this is 23.5\u00b0E "
-            "\u2013 turn west, 19.2\u00b0E lies 4.3\u00b0 further west'")));
+            "\u2013 turn west, 19.2\u00b0E lies 4.3\u00b0 further west: seen from behind: right north of the "
+            "equator, left south of it'")));
     QCOMPARE(m_browser->Evaluate(portrait, QStringLiteral("document.getElementById('satellite').className"))
                  .toString(),
         QStringLiteral("wrong"));
