@@ -1,5 +1,6 @@
 #include "app/demoreceiver.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -41,6 +42,26 @@ QString FindDemoReceiver(const QString& programDir)
             return file.absoluteFilePath();
     }
     return QString();
+}
+
+namespace {
+
+std::optional<QString>& ChosenProgram()
+{
+    static std::optional<QString> program;
+    return program;
+}
+
+} // namespace
+
+QString DemoReceiverProgram()
+{
+    return ChosenProgram() ? *ChosenProgram() : FindDemoReceiver(QCoreApplication::applicationDirPath());
+}
+
+void SetDemoReceiverProgram(const QString& program)
+{
+    ChosenProgram() = program;
 }
 
 DemoReceiver::DemoReceiver(QObject* parent)

@@ -21,6 +21,11 @@ inline constexpr char DemoReceiverName[] = "Substitute receiver (demo)";
 // the build puts it. Empty when there is none.
 QString FindDemoReceiver(const QString& programDir);
 
+// The program "Try the demo" starts: FindDemoReceiver of this program's folder,
+// or what tests chose with SetDemoReceiverProgram.
+QString DemoReceiverProgram();
+void SetDemoReceiverProgram(const QString& program);
+
 // The substitute receiver run as the demo: a process of its own on
 // 127.0.0.1 with ephemeral ports, whose dish turns by the keys it is sent. It
 // ends with this object, or with the program: it serves only as long as its

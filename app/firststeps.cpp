@@ -3,7 +3,6 @@
 #include "app/application.h"
 
 #include "app/demoreceiver.h"
-#include "app/firstrun.h"
 #include "core/sharedstate.h"
 #include "core/userview.h"
 #include "i18n/texts.h"
@@ -12,8 +11,6 @@
 #include "ui/devicelistwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/windowmanager.h"
-
-#include <QCoreApplication>
 
 namespace vantora {
 
@@ -49,7 +46,7 @@ void Application::StartDemo()
     if (previous)
         m_devices = WithoutDemoReceiver(m_devices, previous);
     m_demo = std::make_unique<DemoReceiver>();
-    const QString program = FindDemoReceiver(QCoreApplication::applicationDirPath());
+    const QString program = DemoReceiverProgram();
     const std::optional<DeviceProfile> profile = program.isEmpty() ? std::nullopt : m_demo->Start(program);
     if (!profile) {
         m_demo.reset();
