@@ -2,6 +2,7 @@
 
 #include "core/geocoordinate.h"
 #include "core/worldcities.h"
+#include "measure/satelliteverdicttext.h"
 #include "ui/controls.h"
 #include "ui/skewpicture.h"
 
@@ -126,11 +127,16 @@ PointingWindow::PointingWindow(QWidget* parent)
 
     m_problems = WrappedLabel(this);
     m_problems->setStyleSheet(QStringLiteral("color: #b00000"));
+    m_move = WrappedLabel(this);
+    m_move->setObjectName(QStringLiteral("pointingMove"));
+    m_move->setStyleSheet(QStringLiteral("background: #b41e1e; color: white; padding: 4px"));
+    m_move->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_placeBox);
     layout->addWidget(m_dishBox);
     layout->addWidget(m_resultBox);
+    layout->addWidget(m_move);
     layout->addWidget(m_problems);
     layout->addStretch();
     setMinimumWidth(520);
@@ -291,6 +297,13 @@ void PointingWindow::Recompute()
     m_fromReceiver->setVisible(
         fromReceiver || (m_satellite->text().trimmed().isEmpty() && m_receiverSatellite));
 
+    // The move from the received satellite, at the place as typed now.
+    SatelliteVerdict verdict = m_verdict;
+    verdict.Place = input.Place;
+    const bool wrong = verdict.Kind == SatelliteVerdictKind::Wrong;
+    m_move->setText(wrong ? SatelliteVerdictText(verdict, CurrentLanguage()) : QString());
+    m_move->setVisible(wrong);
+
     const PointingSummary summary
         = SummarizePointingAt(input, m_now.value_or(QDateTime::currentDateTime()), m_zone);
     const QList<PointingLine> lines = PointingLines(summary);
@@ -309,6 +322,12 @@ void PointingWindow::Recompute()
             value->setText(line.Value);
     }
     GrowToFit();
+}
+
+void PointingWindow::ShowSatelliteVerdict(const SatelliteVerdict& verdict)
+{
+    m_verdict = verdict;
+    Recompute();
 }
 
 void PointingWindow::GrowToFit()

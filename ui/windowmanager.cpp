@@ -143,6 +143,8 @@ void WindowManager::ShowSatelliteVerdict(const SatelliteVerdict& verdict)
 {
     if (m_alignment)
         m_alignment->ShowSatelliteVerdict(verdict);
+    if (m_pointing)
+        m_pointing->ShowSatelliteVerdict(verdict);
 }
 
 void WindowManager::OpenPointingWindow()
@@ -151,6 +153,8 @@ void WindowManager::OpenPointingWindow()
         m_pointing = new PointingWindow(&m_main);
         m_pointing->SetReceiverSatellite(m_receiverSatellite);
         m_pointing->SetFields(m_main.CurrentOptions());
+        if (m_tracker)
+            m_pointing->ShowSatelliteVerdict(m_tracker->Satellite());
         connect(m_pointing, &PointingWindow::cycleLanguageRequested, this, &WindowManager::CycleLanguage);
         // The settings follow the fields at once, as the menu's options do;
         // the file is written when the program ends.
