@@ -250,6 +250,12 @@ void TestPhoneBrowser::phoneFollowsTheDish()
     QVERIFY(Text(portrait, "best").startsWith(QStringLiteral("Best: 12.5 dB (")));
     QVERIFY(m_browser->Evaluate(portrait, QLatin1String(FitsScreen)).toBool());
     QVERIFY(m_browser->Evaluate(portrait, QLatin1String(DigitContrast)).toDouble() >= 7.0);
+    // The graph has a scale: whole decibels around a steady value, at least
+    // two of them, with labelled lines, so that noise does not fill the box.
+    QVERIFY(m_browser->WaitFor(portrait,
+        QStringLiteral("graphScale !== null && graphScale.ticks.length >= 2"
+                       " && graphScale.high - graphScale.low >= 2 && Number.isInteger(graphScale.low)"
+                       " && graphScale.low <= 12.5 && graphScale.high >= 12.5")));
 
     // The satellite check's verdict: a line of its own, words as the program
     // has them, gone again when the verdict is taken back. The lock brought a
