@@ -2,6 +2,7 @@
 
 #include "app/audiofeedback.h"
 #include "app/channelactions.h"
+#include "app/demoreceiver.h"
 #include "app/devicelisteditor.h"
 #include "app/installationcheck.h"
 #include "app/phoneviewcontrol.h"
@@ -27,6 +28,7 @@
 #include "support/openexternal.h"
 #include "support/uithreadqueue.h"
 #include "support/updatecheck.h"
+#include "ui/demodishwindow.h"
 #include "ui/devicelistwindow.h"
 #include "ui/installationprogressdialog.h"
 #include "ui/mainwindow.h"
@@ -212,6 +214,7 @@ bool Application::Start()
     ApplySettingsToWindows(*m_main, *m_deviceList, saved.settings, m_devices);
     m_state.General = m_deviceList->ShownGeneralSettings();
     ConnectDeviceEditing();
+    ConnectFirstSteps();
     m_audio->Apply(m_state.OptionGroup);
 
     platform::InstallTerminationHandler(this, [this] { Shutdown(); });
@@ -495,7 +498,13 @@ WindowsView& Application::WindowSet() const
 
 QString Application::SaveSettingsFile()
 {
-    return m_settingsFile.Save(CollectSettings(*m_main, *m_deviceList), m_devices);
+    AppSettings settings = CollectSettings(*m_main, *m_deviceList);
+    if (!m_demo)
+        return m_settingsFile.Save(settings, m_devices);
+    // The demo's receiver belongs to this run only.
+    settings.Receiver
+        = ChosenWithoutDemoReceiver(m_devices, m_demo->Profile(), settings.Receiver, m_receiverBeforeDemo);
+    return m_settingsFile.Save(settings, WithoutDemoReceiver(m_devices, m_demo->Profile()));
 }
 
 UserView& Application::SettingsView() const
@@ -509,6 +518,63 @@ bool Application::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Quit && watched == qApp)
         return true;
     return QObject::eventFilter(watched, event);
+}
+
+// The first steps of someone without a receiver: the demo, or the form for
+// their own.
+void Application::ConnectFirstSteps()
+{
+    MainWindow* main = m_main.get();
+    DeviceListWindow* devices = m_deviceList.get();
+    connect(main, &MainWindow::demoRequested, this, &Application::StartDemo);
+    connect(main, &MainWindow::addReceiverRequested, this, [this] { m_windows->OpenAddReceiverForm(); });
+    // Any edit of the list may leave it empty or fill it; seen once the
+    // edit's own handlers have run.
+    for (auto edited : { &DeviceListWindow::saveDeviceRequested, &DeviceListWindow::addDeviceRequested,
+             &DeviceListWindow::deleteDeviceRequested })
+        connect(devices, edited, this, &Application::ShowFirstSteps, Qt::QueuedConnection);
+    ShowFirstSteps();
+}
+
+void Application::ShowFirstSteps()
+{
+    m_main->ShowFirstSteps(m_devices.isEmpty());
+}
+
+void Application::StartDemo()
+{
+    DemoDishWindow& dish = m_windows->DemoDish();
+    if (m_demo && m_demo->IsRunning()) {
+        dish.Present();
+        return;
+    }
+    // A demo that ended on its own leaves its line in the lists; it is not
+    // added twice.
+    const std::optional<DeviceProfile> previous = m_demo ? m_demo->Profile() : std::nullopt;
+    if (previous)
+        m_devices = WithoutDemoReceiver(m_devices, previous);
+    m_demo = std::make_unique<DemoReceiver>();
+    const QString program = DemoReceiverProgram();
+    const std::optional<DeviceProfile> profile = program.isEmpty() ? std::nullopt : m_demo->Start(program);
+    if (!profile) {
+        m_demo.reset();
+        m_main->ShowMessage(Text(TextDemoUnavailable), MessageIcon::Caution);
+        return;
+    }
+    if (!previous)
+        m_receiverBeforeDemo = m_main->ChosenReceiver().value_or(-1);
+    m_deviceEditor->ChooseNewReceiver(*profile);
+    ShowFirstSteps();
+    connect(&dish, &DemoDishWindow::turnRequested, m_demo.get(), &DemoReceiver::Turn, Qt::UniqueConnection);
+    connect(&dish, &DemoDishWindow::stepChangeRequested, m_demo.get(), &DemoReceiver::ChangeStep,
+        Qt::UniqueConnection);
+    connect(m_demo.get(), &DemoReceiver::dishMoved, &dish, &DemoDishWindow::ShowDish);
+    dish.Present();
+    m_demo->AskForDish();
+    m_main->SetStatusText(Text(TextDemoStarted).arg(profile->WebPort));
+    // Something to see at once: the values move while the dish turns.
+    if (Shared().MeasureRunning.load() == 0)
+        ToggleMeasuring();
 }
 
 } // namespace vantora

@@ -21,6 +21,7 @@ class AboutWindow;
 class AlignmentTracker;
 class AudioFeedback;
 class ChannelActions;
+class DemoReceiver;
 class DeviceListEditor;
 class DeviceListWindow;
 class InstallationCheck;
@@ -121,6 +122,13 @@ public:
     // Where the satellite check's verdicts go to be shown, seen and heard.
     SatelliteVerdictDisplay* SatelliteDisplay() const { return m_satelliteDisplay.get(); }
 
+    // "Try the demo" (and "vantora --demo"): starts the substitute receiver
+    // installed with the program and chooses it as a receiver for this run
+    // only; the settings file never holds it. Again: its dish window in front.
+    void StartDemo();
+    // The demo's receiver, or null before the demo was started.
+    DemoReceiver* Demo() const { return m_demo.get(); }
+
 signals:
     // The run is over; the event loop should end with exit status 0.
     void finished();
@@ -139,6 +147,9 @@ private:
     void ConnectDeviceEditing();
     void ConnectAlignment();
     void ConnectInstallationCheck();
+    void ConnectFirstSteps();
+    // "Try the demo" and "Add a receiver" show while no receiver is set up.
+    void ShowFirstSteps();
 
     // Entry points of the bouquet tree and the speech output.
     void ClearBouquets();
@@ -195,6 +206,9 @@ private:
     std::unique_ptr<SatelliteVerdictDisplay> m_satelliteDisplay;
     std::unique_ptr<InstallationCheck> m_installationCheck;
     std::unique_ptr<InstallationProgressDialog> m_installationProgress;
+    std::unique_ptr<DemoReceiver> m_demo;
+    // The receiver chosen before the demo's: what the settings file keeps.
+    int m_receiverBeforeDemo = -1;
     // Last, so that it goes first: its runs reach all of the above.
     std::unique_ptr<RequestWorker> m_requests;
     // The waiting text each pending request put into the status bar.

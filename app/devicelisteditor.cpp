@@ -102,6 +102,15 @@ void DeviceListEditor::MoveDevice(MoveDirection direction)
     AnnounceReceiverChange(before);
 }
 
+void DeviceListEditor::ChooseNewReceiver(const DeviceProfile& profile)
+{
+    const std::optional<DeviceProfile> before = SelectedReceiver();
+    m_devices.append(profile);
+    ShowNames();
+    Select({ Selection().List, int(m_devices.size()) - 1 });
+    AnnounceReceiverChange(before);
+}
+
 void DeviceListEditor::RefreshDeviceLists()
 {
     const DeviceSelection selection = Selection();

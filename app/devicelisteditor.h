@@ -50,6 +50,10 @@ public:
     // selections, and the selected entry in the form. Nothing without a
     // selection in the list.
     void RefreshDeviceLists();
+    // Appends `profile` and chooses it in the receiver selector, as the
+    // user's choice; the list keeps its selection. For a receiver the program
+    // brings along (the demo's), not the form's.
+    void ChooseNewReceiver(const DeviceProfile& profile);
 
     // The user changed the web port / clicked the HTTPS box.
     void WebPortEdited(int port);

@@ -18,7 +18,8 @@
 namespace {
 
 // "--version" and "--help" answer on standard output and end the run, without
-// a display; every other argument is ignored.
+// a display; "--demo" is the run's own (WantsDemo); every other argument is
+// ignored.
 int AnswerCommandLine(int argc, char** argv)
 {
     bool version = false;
@@ -36,10 +37,20 @@ int AnswerCommandLine(int argc, char** argv)
         QCoreApplication::setApplicationName(QStringLiteral("Vantora"));
         std::printf("%s\n"
                     "Helps one person align a satellite dish: asks an Enigma2 receiver for its\n"
-                    "signal about three times a second, shows it as numbers and bars and speaks\n"
-                    "the signal percentage aloud.\n"
+                    "signal about three times a second, shows it as numbers and bars, speaks the\n"
+                    "signal percentage aloud and plays a tone that follows it. The alignment view\n"
+                    "(F11) shows the best value and a graph; the satellite check tells whether the\n"
+                    "dish sees the wanted satellite and which way to move it; the pointing window\n"
+                    "gives azimuth, elevation and LNB skew for a place; the installation check\n"
+                    "measures all four bands and polarisations; the phone view shows the signal on\n"
+                    "a phone beside the dish.\n"
                     "\n"
-                    "Usage: vantora [--version | --help]\n"
+                    "Usage: vantora [--demo | --version | --help]\n"
+                    "  --demo     start with the substitute receiver installed with the program,\n"
+                    "             whose dish turns with the arrow keys of a small window; it is\n"
+                    "             never written to the settings\n"
+                    "  --version  print the version and end\n"
+                    "  --help     print this help and end\n"
                     "Start it from the application menu or as \"vantora\" on a graphical desktop\n"
                     "(without one: xvfb-run vantora). Add a receiver in the device list (F5),\n"
                     "choose it and press Connect.\n"
@@ -51,6 +62,14 @@ int AnswerCommandLine(int argc, char** argv)
     }
     std::fflush(stdout);
     return 0;
+}
+
+bool WantsDemo(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--demo") == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -95,6 +114,8 @@ int main(int argc, char** argv)
     vantora::Application vantoraApp;
     if (!vantoraApp.Start())
         return 0;
+    if (WantsDemo(argc, argv))
+        vantoraApp.StartDemo();
     vantora::RaiseOnRequest(singleCopy, vantoraApp);
     QObject::connect(
         &vantoraApp, &vantora::Application::finished, &application, [] { QCoreApplication::exit(0); },

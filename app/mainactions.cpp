@@ -5,6 +5,7 @@
 
 #include "app/boxcommands.h"
 #include "app/channelactions.h"
+#include "app/firstrun.h"
 #include "app/receiverprobe.h"
 #include "app/satellitecheck.h"
 #include "core/sharedstate.h"
@@ -45,7 +46,10 @@ void Application::ToggleMeasuring()
     }
     const RequestContext context = MakeRequestContext();
     if (!context.Profile) {
-        TellChooseEntry(MainUser());
+        if (m_devices.isEmpty())
+            AskForFirstReceiver(WindowSet(), MainUser());
+        else
+            TellChooseEntry(MainUser());
         return;
     }
     StartRequest(RequestAction::Connect, Text(TextConnectingTo).arg(context.Profile->Name),

@@ -33,6 +33,9 @@ QString ProbeStatusText(const ProbeOutcome& outcome)
         return WithNumber(Text(TextConnectionTimeout), number);
     case ProbeVerdict::SslRequired:
         return WithNumber(Text(TextSslRequired), number);
+    case ProbeVerdict::NoWebInterface:
+        return outcome.Reply.Kind == ReplyKind::HttpError ? WithNumber(Text(TextNoWebInterface), number)
+                                                          : Text(TextNoWebInterface);
     case ProbeVerdict::OtherError:
         return WithNumber(QStringLiteral("Error!"), number);
     case ProbeVerdict::Standby:

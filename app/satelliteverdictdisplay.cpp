@@ -24,8 +24,12 @@ SatelliteVerdictDisplay::SatelliteVerdictDisplay(AlignmentTracker& tracker, Wind
 
 SatelliteVerdictDisplay::~SatelliteVerdictDisplay() = default;
 
-void SatelliteVerdictDisplay::Show(const SatelliteVerdict& verdict)
+void SatelliteVerdictDisplay::Show(const SatelliteVerdict& checked)
 {
+    // Directions for the hands need the place the pointing window knows.
+    SatelliteVerdict verdict = checked;
+    if (!verdict.Place && verdict.Kind == SatelliteVerdictKind::Wrong)
+        verdict.Place = m_windows.CurrentPointingInput().Place;
     const bool changed = verdict != m_shown;
     m_shown = verdict;
     // First the tracker: the log's next rows, the tone and the phone view

@@ -7,6 +7,7 @@
 #include "core/appinfo.h"
 #include "core/geocoordinate.h"
 #include "core/plaintext.h"
+#include "i18n/systemlanguage.h"
 #include "i18n/texts.h"
 #include "platform/ownedfiles.h"
 
@@ -516,6 +517,9 @@ SettingsContent SettingsFile::Load()
         m_problem = TextSettingsUnrecognised;
     if (!IsKnownLanguage(content.settings.Language))
         content.settings.Language = QStringLiteral("Deutsch");
+    // A first start speaks the user's language; a file once written keeps its own.
+    if (bytes && bytes->isEmpty() && !QFileInfo::exists(m_path))
+        content.settings.Language = SystemLanguage();
     LoadTexts(content.settings.Language);
     return content;
 }

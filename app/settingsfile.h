@@ -82,7 +82,7 @@ QString DefaultSettingsPath();
 // Reads the file at `path` (an absent or unreadable file, a link, a pipe or
 // another user's file in its place give the defaults)
 // and switches the texts to the saved language; an unknown language becomes
-// "Deutsch".
+// "Deutsch". Without a file the language is the system's (SystemLanguage).
 SettingsContent LoadSettings(const QString& path);
 
 // Writes the whole file at `path`. The old file is replaced only once the new

@@ -77,6 +77,8 @@ if(APPLE)
     MACOSX_BUNDLE_COPYRIGHT "Vantora is freeware")
   install(TARGETS vantora BUNDLE DESTINATION .)
   install(TARGETS vantora_tone vantora_phone LIBRARY DESTINATION Vantora.app/Contents/PlugIns)
+  # The substitute receiver of "vantora --demo", found like the modules.
+  install(TARGETS receiver-sim RUNTIME DESTINATION Vantora.app/Contents/PlugIns)
   # The bundle's marker is copied as "installed-marker"; rename it in place.
   install(CODE "file(RENAME \"\${CMAKE_INSTALL_PREFIX}/Vantora.app/Contents/Resources/installed-marker\"
                       \"\${CMAKE_INSTALL_PREFIX}/Vantora.app/Contents/Resources/installed\")")
@@ -84,6 +86,8 @@ if(APPLE)
 else()
   install(TARGETS vantora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(TARGETS vantora_tone vantora_phone LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/vantora)
+  # The substitute receiver of "vantora --demo", found like the modules.
+  install(TARGETS receiver-sim RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR}/vantora)
   install(FILES "${PROJECT_SOURCE_DIR}/packaging/installed-marker"
     DESTINATION ${CMAKE_INSTALL_DATADIR}/vantora RENAME installed)
   install(FILES "${_linux_dir}/${VANTORA_APP_ID}.desktop" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -99,6 +103,10 @@ else()
   endforeach()
   install(FILES "${_appicon_dir}/${VANTORA_APP_ID}.svg" DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+  # The manual page is dated by its build (SOURCE_DATE_EPOCH when set, for a
+  # reproducible package); the build stamp stays what the update check compares.
+  string(TIMESTAMP VANTORA_MANPAGE_DATE "%Y-%m-%d" UTC)
+  set(VANTORA_DEMO_DIR "${CMAKE_INSTALL_FULL_LIBDIR}/vantora")
   configure_file("${_linux_dir}/vantora.1.in" "${CMAKE_CURRENT_BINARY_DIR}/vantora.1" @ONLY)
   find_program(VANTORA_GZIP gzip)
   if(VANTORA_GZIP)
@@ -120,12 +128,20 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "align a satellite dish by ear and by eye"
 set(CPACK_PACKAGE_DESCRIPTION "Vantora helps one person align a satellite dish. It asks a satellite
 receiver with the Enigma2 firmware for its tuner's signal about three times
 a second, shows the signal-to-noise ratio, bit error rate and gain as
-numbers and bars, and speaks the signal percentage aloud, so that whoever
-turns the dish hears every adjustment without seeing the screen.
+numbers and bars, speaks the signal percentage aloud and plays a tone that
+follows the signal, so that whoever turns the dish hears every adjustment
+without seeing the screen.
 .
-It also keeps a list of receivers, loads bouquets and channels, zaps,
-plays streams in VLC, sends power and volume commands and shows the
-receiver's model and firmware.")
+An alignment view shows the signal in large digits with the best value and
+a graph; a satellite check tells whether the dish sees the wanted satellite
+and which way to move it; a pointing window gives azimuth, elevation and
+LNB skew for a place; an installation check measures all bands and
+polarisations; a phone view shows the signal on a phone at the dish.
+.
+A substitute receiver is included: \"vantora --demo\" (or \"Try the demo\")
+shows all of it without a receiver. Vantora also keeps a list of
+receivers, loads bouquets and channels, zaps, plays streams in VLC and
+sends power and volume commands.")
 set(CPACK_PACKAGE_CONTACT "The Vantora developers <developers@vantora.invalid>")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

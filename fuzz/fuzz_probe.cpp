@@ -33,7 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool answered = kind == ReplyKind::Ok;
     const ProbeVerdict verdict = outcome.Verdict;
     const bool stateVerdict = verdict == ProbeVerdict::Standby || verdict == ProbeVerdict::Playback;
-    if (answered != (verdict == ProbeVerdict::Reachable || stateVerdict))
+    // An answer that is another server's web page (no receiver element in it)
+    // is no web interface; a failure is one only when it is a 404.
+    const bool notEnigma = verdict == ProbeVerdict::NoWebInterface;
+    if (answered != (verdict == ProbeVerdict::Reachable || stateVerdict || (notEnigma && answered)))
+        std::abort();
+    if (notEnigma && !answered && subservices.HttpStatus != 404)
+        std::abort();
+    if (notEnigma && answered
+        && (!subservices.Body.toLower().contains("<html") || subservices.Body.contains("<e2")))
         std::abort();
     if (stateVerdict && !withStateChecks)
         std::abort();

@@ -9,6 +9,7 @@ enum TextKey : int {
     TextAboutText,
     TextAboutTitle,
     TextAdd,
+    TextAddReceiver,
     TextAddress,
     TextAddressInvalid,
     TextAddressTip,
@@ -116,6 +117,13 @@ enum TextKey : int {
     TextCredentialsLeadingBlank,
     TextCurrentChannel,
     TextDelete,
+    TextDemoCoarser,
+    TextDemoDish,
+    TextDemoDishHint,
+    TextDemoDishPosition,
+    TextDemoFiner,
+    TextDemoStarted,
+    TextDemoUnavailable,
     TextDeviceData,
     TextDeviceList,
     TextDeviceListEmpty,
@@ -131,9 +139,18 @@ enum TextKey : int {
     TextEventLockLost,
     TextEventNewBest,
     TextEventWrongSatelliteEast,
+    TextEventWrongSatelliteHands,
     TextEventWrongSatelliteWest,
     TextFieldsEmpty,
     TextGeneral,
+    TextHandEastEitherHemisphere,
+    TextHandTiltDown,
+    TextHandTiltUp,
+    TextHandToYourLeft,
+    TextHandToYourRight,
+    TextHandTurnLeft,
+    TextHandTurnRight,
+    TextHandWestEitherHemisphere,
     TextHotkeys1,
     TextHotkeys2,
     TextHttpsTip,
@@ -158,7 +175,9 @@ enum TextKey : int {
     TextNetworkInitFailed,
     TextNewVersion,
     TextNoAnswerRetrying,
+    TextNoReceiverYet,
     TextNotReachable,
+    TextNoWebInterface,
     TextPassword,
     TextPasswordTip,
     TextPhoneAddress,
@@ -228,6 +247,7 @@ enum TextKey : int {
     TextSatelliteRightOtherTransponder,
     TextSatelliteWrong,
     TextSatelliteWrongAt,
+    TextSatelliteWrongHands,
     TextSatelliteWrongNot,
     TextSatelliteWrongOther,
     TextSatelliteWrongTurnEast,
@@ -272,8 +292,11 @@ enum TextKey : int {
     TextTone,
     TextToneHotterColder,
     TextToneMode,
+    TextToneOff,
     TextTonePitch,
     TextToneUnavailable,
+    TextTryDemo,
+    TextTryDemoTip,
     TextUpdateServerUnavailable,
     TextUpToDate,
     TextUser,
@@ -295,6 +318,10 @@ enum TextKey : int {
 // The four language names, used as they stand in the settings file, the
 // language menu and the status bar.
 inline constexpr const char* LanguageNames[] = { "Deutsch", "English", "Spanish", "Turkish" };
+
+// What the user sees as the name of `language` (one of the four names): each
+// language named in itself ("Español", "Türkçe"); any other name as it stands.
+QString LanguageDisplayName(const QString& language);
 
 // The current wording of `key`. Safe from any thread: the current language is
 // switched atomically between four immutable tables.

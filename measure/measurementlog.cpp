@@ -1,5 +1,6 @@
 #include "measure/measurementlog.h"
 
+#include "core/savefolder.h"
 #include "core/userview.h"
 #include "i18n/texts.h"
 #include "measure/alignmenttracker.h"
@@ -8,7 +9,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QStandardPaths>
 
 namespace vantora {
 
@@ -92,7 +92,7 @@ void ExportMeasurementLog(const MeasurementLog& log, UserView& view, std::int64_
     const QString name = QStringLiteral("vantora-")
         + QDateTime::fromMSecsSinceEpoch(wallMsecs).toString(QStringLiteral("yyyy-MM-dd-HHmmss"))
         + QStringLiteral(".csv");
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = DefaultSaveFolder();
     const QString path = view.ChooseSaveFile(
         Text(TextAlignmentExportTitle), QDir(folder).filePath(name), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())

@@ -12,6 +12,8 @@ struct GeoPlace
 {
     double Latitude = 0;
     double Longitude = 0;
+
+    friend bool operator==(const GeoPlace&, const GeoPlace&) = default;
 };
 
 // Where a dish at a place points for a geostationary satellite.

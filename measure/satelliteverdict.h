@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/orbitalposition.h"
+#include "measure/pointing.h"
 
 #include <cstdint>
 #include <optional>
@@ -68,6 +69,9 @@ struct SatelliteVerdict
     // supply voltage, a stale list, a recording holding the tuner).
     bool OtherTransponder = false;
     ReceivedTransport Stream;
+    // Where the dish stands, when the user entered it: a turn towards the
+    // wanted satellite is then told as the hands make it.
+    std::optional<GeoPlace> Place;
 
     friend bool operator==(const SatelliteVerdict&, const SatelliteVerdict&) = default;
 };

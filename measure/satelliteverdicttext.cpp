@@ -1,6 +1,7 @@
 #include "measure/satelliteverdicttext.h"
 
 #include "i18n/texts.h"
+#include "measure/handdirections.h"
 
 #include <cmath>
 
@@ -34,15 +35,38 @@ TextKey ReasonKey(NotCheckedReason reason)
     return TextKeyCount;
 }
 
+// The move from the received satellite to the wanted one as the hands make it
+// at the verdict's place; empty without a place, or when one of them stands
+// below its horizon.
+QString HandsText(const SatelliteVerdict& verdict, const QString& language)
+{
+    if (!verdict.Place || !verdict.Received || !verdict.Wanted)
+        return QString();
+    const std::optional<HandMove> move = HandMoveAt(*verdict.Place, *verdict.Received, *verdict.Wanted);
+    return move ? HandMoveText(*move, language) : QString();
+}
+
+// Which hand a turn along the orbit is, from the place's hemisphere, or for
+// both hemispheres without a place.
+QString HemisphereText(const SatelliteVerdict& verdict, double turnEast, const QString& language)
+{
+    const std::optional<double> latitude
+        = verdict.Place ? std::optional(verdict.Place->Latitude) : std::optional<double>();
+    return HemisphereHandText(turnEast > 0, latitude, language);
+}
+
 QString WrongText(const SatelliteVerdict& verdict, const QString& language)
 {
     const std::optional<double> turn = SatelliteTurnEast(verdict);
     if (verdict.Received && verdict.Wanted && turn) {
         // Positions are written with a point whatever the language, as the
         // receiver's own lists do; the arc is written like them.
+        if (const QString hands = HandsText(verdict, language); !hands.isEmpty())
+            return Text(TextSatelliteWrongHands, language)
+                .arg(FormatOrbitalPosition(*verdict.Received), FormatOrbitalPosition(*verdict.Wanted), hands);
         return Text(*turn > 0 ? TextSatelliteWrongTurnEast : TextSatelliteWrongTurnWest, language)
             .arg(FormatOrbitalPosition(*verdict.Received), FormatOrbitalPosition(*verdict.Wanted),
-                QString::number(std::abs(*turn), 'f', 1));
+                QString::number(std::abs(*turn), 'f', 1), HemisphereText(verdict, *turn, language));
     }
     if (verdict.Received)
         return Text(TextSatelliteWrongAt, language).arg(FormatOrbitalPosition(*verdict.Received));
@@ -95,8 +119,12 @@ QString SatelliteVerdictSpoken(const SatelliteVerdict& verdict, const QString& l
     case SatelliteVerdictKind::Right:
         return Text(TextSatelliteRight, language);
     case SatelliteVerdictKind::Wrong:
-        if (const auto turn = SatelliteTurnEast(verdict))
-            return Text(*turn > 0 ? TextEventWrongSatelliteEast : TextEventWrongSatelliteWest, language);
+        if (const auto turn = SatelliteTurnEast(verdict)) {
+            if (const QString hands = HandsText(verdict, language); !hands.isEmpty())
+                return Text(TextEventWrongSatelliteHands, language).arg(hands);
+            return Text(*turn > 0 ? TextEventWrongSatelliteEast : TextEventWrongSatelliteWest, language)
+                .arg(HemisphereText(verdict, *turn, language));
+        }
         return Text(TextSatelliteWrong, language);
     case SatelliteVerdictKind::NotChecked:
         break;

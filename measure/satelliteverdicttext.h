@@ -11,14 +11,16 @@ namespace vantora {
 // 4.3° further west", "Satellite not checked: no lock". Empty while no check
 // has run for the reading shown (NotYet), so that nothing stale is shown.
 //
-// The turn is told as a direction along the orbit, not as left or right: which
-// hand east is on depends on the hemisphere the dish stands in, the orbit's
-// east and west do not.
+// With the verdict's place the turn is told as the hands make it, seen from
+// behind the dish ("towards 19.2°E, seen from behind the dish: turn right by
+// about 5°, tilt up by about 0.5°"); without it as a direction along the
+// orbit with the hand it is on in the place's hemisphere, or in both.
 QString SatelliteVerdictText(const SatelliteVerdict& verdict, const QString& language);
 
 // What is spoken when the verdict comes: "Right satellite", "Wrong satellite,
-// turn west" (the direction when the channel list placed what the dish
-// receives), "Wrong satellite". Empty for a verdict that is not spoken
+// turn right by about 5°, tilt up by about 0.5°" or "Wrong satellite, turn
+// west, to your right, seen from behind the dish" (the direction when the
+// channel list placed what the dish receives), "Wrong satellite". Empty for a verdict that is not spoken
 // (NotChecked).
 QString SatelliteVerdictSpoken(const SatelliteVerdict& verdict, const QString& language);
 

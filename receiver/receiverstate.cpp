@@ -41,7 +41,10 @@ ProbeOutcome DecideProbe(
         outcome.Verdict = ProbeVerdict::AddressInvalid;
         return outcome;
     case ReplyKind::HttpError:
-        outcome.Verdict = ProbeVerdict::HttpError;
+        // Every Enigma2 web interface has this page; "not found" means some
+        // other server answers at this address and port.
+        outcome.Verdict
+            = subservices.HttpStatus == 404 ? ProbeVerdict::NoWebInterface : ProbeVerdict::HttpError;
         return outcome;
     case ReplyKind::TransportError:
         outcome.Verdict = subservices.CurlCode == CurlCouldntConnect || subservices.CurlCode == CurlTimedOut
@@ -55,6 +58,13 @@ ProbeOutcome DecideProbe(
     }
 
     const QString answer = subservices.Text();
+    // A router's or printer's start page, served for any path: a web page
+    // with none of the receiver's elements.
+    if (answer.contains(QLatin1StringView("<html"), Qt::CaseInsensitive)
+        && !answer.contains(QLatin1StringView("<e2"))) {
+        outcome.Verdict = ProbeVerdict::NoWebInterface;
+        return outcome;
+    }
     const QString name = ExtractTag(answer, QStringLiteral("<e2servicename>"));
     outcome.Playback = ExtractTag(answer, QStringLiteral("<e2servicereference>")).contains(PlaybackMarker);
     outcome.ChannelName = outcome.Playback ? QStringLiteral("Playmode") : name;

@@ -21,6 +21,7 @@ enum class ProbeVerdict {
     SslRequired, // libcurl's 52: closed without a word, as HTTPS-only servers do to HTTP
     AddressInvalid, // the stored address failed the check; nothing was sent
     HttpError, // another answer that is no success
+    NoWebInterface, // a server answers, but no Enigma2 web interface: 404, or a web page
     OtherError, // any other failure of the request
     Standby, // in standby (only with state checks)
     Playback, // playing a recording (only with state checks)

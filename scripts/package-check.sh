@@ -40,6 +40,8 @@ done
 for m in vantora_tone.so vantora_phone.so; do
   [[ -f "$tree/lib/vantora/$m" ]] || fail "missing lib/vantora/$m in the install tree"
 done
+# The substitute receiver of "vantora --demo", beside the modules.
+[[ -x "$tree/lib/vantora/receiver-sim" ]] || fail "missing lib/vantora/receiver-sim in the install tree"
 if readelf -d "$tree/bin/vantora" | grep -E 'NEEDED.*(Multimedia|microhttpd|qrencode)'; then
   fail "the program links a library only its modules need"
 fi

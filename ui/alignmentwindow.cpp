@@ -126,24 +126,34 @@ AlignmentWindow::AlignmentWindow(AlignmentTracker& tracker, UserView& exportView
     bestRow->addWidget(m_best, 1);
     bestRow->addWidget(m_age, 1);
 
-    auto* buttons = new QHBoxLayout;
-    auto addButton = [this, buttons](auto slot) {
+    // Two rows, so that every caption fits in every language at the least
+    // width: what the hands need while turning, then the checks.
+    auto* firstRow = new QHBoxLayout;
+    auto* secondRow = new QHBoxLayout;
+    auto addButton = [this](QHBoxLayout* row, auto slot) {
         auto* button = new QPushButton(this);
         button->setFocusPolicy(Qt::NoFocus); // the keys stay with the view's shortcuts
         connect(button, &QPushButton::clicked, this, slot);
-        buttons->addWidget(button);
+        row->addWidget(button);
         return button;
     };
-    m_reset = addButton(&AlignmentWindow::ResetBest);
-    m_marker = addButton(&AlignmentWindow::SetMarker);
-    m_fullScreen = addButton(&AlignmentWindow::ToggleFullScreen);
-    m_speak = addButton(&AlignmentWindow::speakRequested);
-    m_mute = addButton(&AlignmentWindow::speechMuteRequested);
-    m_export = addButton(&AlignmentWindow::ExportLog);
-    m_checkSatellite = addButton(&AlignmentWindow::checkSatelliteRequested);
-    m_checkInstallation = addButton(&AlignmentWindow::checkInstallationRequested);
-    buttons->addStretch(1);
-    m_close = addButton(&QWidget::close);
+    m_reset = addButton(firstRow, &AlignmentWindow::ResetBest);
+    m_marker = addButton(firstRow, &AlignmentWindow::SetMarker);
+    m_tone = addButton(firstRow, &AlignmentWindow::toneToggleRequested);
+    m_tone->setCheckable(true);
+    // The button shows the tone's state; only the main window's entry changes it.
+    connect(m_tone, &QPushButton::clicked, this, [this] { m_tone->setChecked(m_toneOn); });
+    m_speak = addButton(firstRow, &AlignmentWindow::speakRequested);
+    m_mute = addButton(firstRow, &AlignmentWindow::speechMuteRequested);
+    m_fullScreen = addButton(firstRow, &AlignmentWindow::ToggleFullScreen);
+    m_export = addButton(secondRow, &AlignmentWindow::ExportLog);
+    m_checkSatellite = addButton(secondRow, &AlignmentWindow::checkSatelliteRequested);
+    m_checkInstallation = addButton(secondRow, &AlignmentWindow::checkInstallationRequested);
+    secondRow->addStretch(1);
+    m_close = addButton(secondRow, &QWidget::close);
+    auto* buttons = new QVBoxLayout;
+    buttons->addLayout(firstRow);
+    buttons->addLayout(secondRow);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_verdict);
@@ -194,6 +204,7 @@ void AlignmentWindow::Relabel()
     m_marker->setText(Text(TextAlignmentMarker));
     m_fullScreen->setText(Text(TextAlignmentFullScreen));
     m_speak->setText(Text(TextSpeak) + QStringLiteral(" (F9)"));
+    ShowTone(m_toneOn, m_toneMode);
     m_mute->setText(Text(TextSpeechMute) + QStringLiteral(" (F10)"));
     m_export->setText(Text(TextAlignmentExport));
     m_checkSatellite->setText(Text(TextSatelliteCheck) + QStringLiteral(" (S)"));
@@ -202,6 +213,17 @@ void AlignmentWindow::Relabel()
     m_graphCaption->setText(Text(TextAlignmentGraph));
     ShowSatelliteVerdict(m_satelliteVerdict);
     Refresh(Clock::now());
+}
+
+void AlignmentWindow::ShowTone(bool on, ToneMode mode)
+{
+    m_toneOn = on;
+    m_toneMode = mode;
+    const QString state = on ? Text(TextTone) + QStringLiteral(": ")
+            + Text(mode == ToneMode::Pitch ? TextTonePitch : TextToneHotterColder)
+                             : Text(TextToneOff);
+    m_tone->setText(state + QStringLiteral(" (F7)"));
+    m_tone->setChecked(on);
 }
 
 void AlignmentWindow::ShowSatelliteVerdict(const SatelliteVerdict& verdict)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/tonemode.h"
 #include "measure/alignmenttracker.h"
 #include "measure/satelliteverdict.h"
 
@@ -43,6 +44,9 @@ public:
     // for the right satellite, red for the wrong one, grey when not checked,
     // empty while no check holds (NotYet).
     void ShowSatelliteVerdict(const SatelliteVerdict& verdict);
+    // The tone's button: pressed and naming the mode while the tone is on.
+    void ShowTone(bool on, ToneMode mode);
+    QPushButton* ToneButton() const { return m_tone; }
 
     QLabel* CurrentValue() const { return m_current; }
     QLabel* CurrentUnit() const { return m_unit; }
@@ -100,6 +104,9 @@ private:
     QPushButton* m_marker = nullptr;
     QPushButton* m_fullScreen = nullptr;
     QPushButton* m_speak = nullptr;
+    QPushButton* m_tone = nullptr;
+    bool m_toneOn = false;
+    ToneMode m_toneMode = ToneMode::HotterColder;
     QPushButton* m_mute = nullptr;
     QPushButton* m_export = nullptr;
     QPushButton* m_checkSatellite = nullptr;

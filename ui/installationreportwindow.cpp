@@ -1,5 +1,6 @@
 #include "ui/installationreportwindow.h"
 
+#include "core/savefolder.h"
 #include "core/userview.h"
 #include "i18n/texts.h"
 #include "measure/installationreporttext.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -158,7 +158,7 @@ void InstallationReportWindow::SaveCsv()
 void InstallationReportWindow::Save(const QString& suffix, const QString& filter)
 {
     const bool pdf = suffix == QLatin1String("pdf");
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = DefaultSaveFolder();
     const QString proposed = QDir(folder).filePath(InstallationReportFileName(m_report, suffix));
     const QString path
         = m_view.ChooseSaveFile(Text(pdf ? TextCheckSavePdf : TextCheckSaveCsv), proposed, filter);

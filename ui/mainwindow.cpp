@@ -66,6 +66,8 @@ enum MenuId : int {
     MenuPhoneView = 105,
     MenuPointing = MainWindow::PointingEntry,
     MenuCheckInstallation = MainWindow::CheckInstallationEntry,
+    MenuTryDemo = MainWindow::TryDemoEntry,
+    MenuAddReceiver = MainWindow::AddReceiverEntry,
     KeyBoxinfo = 1004,
     KeyEscape = 1005,
     KeyZap = 1006,
@@ -184,6 +186,14 @@ void MainWindow::CreateControls()
     m_options->addButton(m_zap);
     m_options->addButton(m_streaming);
     m_singleTuner = Place(new QCheckBox(c), 21, 140, 315, 115, 25);
+    // Over the empty channel tree while no receiver is set up.
+    m_tryDemo = new QPushButton(c);
+    m_tryDemo->setObjectName(QStringLiteral("tryDemo"));
+    m_tryDemo->setGeometry(50, 105, 280, 32);
+    m_addReceiver = new QPushButton(c);
+    m_addReceiver->setObjectName(QStringLiteral("addReceiver"));
+    m_addReceiver->setGeometry(50, 147, 280, 32);
+    ShowFirstSteps(false);
     m_bouquetFrame = Place(new QGroupBox(c), 22, 10, 10, 360, 340);
     m_deviceFrame = Place(new QGroupBox(c), 23, 380, 10, 250, 100);
     m_signalFrame = Place(new QGroupBox(c), 31, 380, 120, 250, 230);
@@ -196,6 +206,8 @@ void MainWindow::CreateControls()
 
     connect(m_connect, &QPushButton::clicked, this, &MainWindow::toggleMeasuringRequested);
     connect(m_edit, &QPushButton::clicked, this, &MainWindow::deviceListRequested);
+    connect(m_tryDemo, &QPushButton::clicked, this, &MainWindow::demoRequested);
+    connect(m_addReceiver, &QPushButton::clicked, this, &MainWindow::addReceiverRequested);
     connect(m_load, &QPushButton::clicked, this, &MainWindow::reloadBouquetListRequested);
     // The selector reports every pick, also of the line it already shows;
     // only a pick that moved it is a choice. What the program selects blocks
@@ -261,10 +273,11 @@ void MainWindow::CreateMenus()
 
     QMenu* options = bar->addMenu(Text(TextMenuOptions));
     QMenu* language = options->addMenu(IconFor(107), Text(TextLanguage));
-    addItem(language, 96, QStringLiteral("Deutsch"), 116);
-    addItem(language, 97, QStringLiteral("English"), 118);
-    addItem(language, 98, QStringLiteral("Spanish"), 117);
-    addItem(language, 99, QStringLiteral("Turkish"), 119);
+    // Each language under its own name, whatever the current one.
+    addItem(language, 96, LanguageDisplayName(QLatin1String(LanguageNames[0])), 116);
+    addItem(language, 97, LanguageDisplayName(QLatin1String(LanguageNames[1])), 118);
+    addItem(language, 98, LanguageDisplayName(QLatin1String(LanguageNames[2])), 117);
+    addItem(language, 99, LanguageDisplayName(QLatin1String(LanguageNames[3])), 119);
     options->addSeparator();
     addItem(options, MenuSettings, Text(TextSettings), 111);
     // The new bar's entry takes over the state of the old one, which goes
@@ -322,7 +335,19 @@ void MainWindow::CreateMenus()
     addItem(help, MenuSupport, QStringLiteral("Support"), 106);
     addItem(help, MenuDonate, Text(TextDonate), 109);
     help->addSeparator();
+    addItem(help, MenuTryDemo, Text(TextTryDemo), 0);
+    addItem(help, MenuAddReceiver, Text(TextAddReceiver), 0);
+    help->addSeparator();
     addItem(help, MenuInfo, Text(TextMenuInfo), 105);
+
+    // Each entry that has a function key names it, after a tab, where menus
+    // show keys; the key itself stays bound once, as the window's shortcut.
+    const std::pair<int, const char*> keyNames[] = { { MenuInfo, "F1" }, { MenuSettings, "F5" },
+        { MenuTone, "F7" }, { MenuBoxinfo, "F8" }, { MenuSpeak, "F9" }, { MenuSpeechMute, "F10" },
+        { MenuAlignmentView, "F11" }, { MenuWebinterface, "F12" } };
+    for (const auto& [id, key] : keyNames)
+        if (QAction* action = bar->findChild<QAction*>(MenuItemName(id)))
+            action->setText(action->text() + QLatin1Char('\t') + QLatin1String(key));
 
     // No entry may be moved elsewhere by its text (macOS puts "Settings" or
     // "Info" into the application menu otherwise).
@@ -343,6 +368,9 @@ void MainWindow::Relabel()
     m_edit->setText(Text(TextEdit));
     m_edit->setToolTip(Text(TextEditTip));
     m_load->setText(Text(TextLoad));
+    m_tryDemo->setText(Text(TextTryDemo));
+    m_tryDemo->setToolTip(Text(TextTryDemoTip));
+    m_addReceiver->setText(Text(TextAddReceiver));
     m_singleTuner->setText(Text(TextSingleTuner));
     m_singleTuner->setToolTip(Text(TextSingleTunerTip));
     m_bouquetFrame->setTitle(Text(TextBouquets));
@@ -416,6 +444,12 @@ void MainWindow::HandleMenuEvent(int id)
     case MenuCheckInstallation:
         emit installationCheckRequested();
         break;
+    case MenuTryDemo:
+        emit demoRequested();
+        break;
+    case MenuAddReceiver:
+        emit addReceiverRequested();
+        break;
     case KeyTone:
         m_tone->trigger(); // toggles the check mark, then comes back as MenuTone
         break;
@@ -451,6 +485,14 @@ void MainWindow::HandleMenuEvent(int id)
         else if (id >= MenuVolume10 && id <= MenuVolume100)
             emit boxCommandRequested(BoxCommand::Volume, VolumeLevel(id));
         break;
+    }
+}
+
+void MainWindow::ShowFirstSteps(bool shown)
+{
+    for (QPushButton* button : { m_tryDemo, m_addReceiver }) {
+        button->setVisible(shown);
+        button->raise();
     }
 }
 

@@ -59,6 +59,9 @@ public:
     static constexpr int PointingEntry = 120;
     // The Commands entry "Check installation" (no key).
     static constexpr int CheckInstallationEntry = 121;
+    // The "?" entries "Try the demo" and "Add a receiver" (no key).
+    static constexpr int TryDemoEntry = 122;
+    static constexpr int AddReceiverEntry = 123;
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -107,6 +110,11 @@ public:
     void ShowValuesGreyed(bool greyed) override;
     void ShowPhoneViewOn(bool on) override;
     void WithdrawStatusText(const QString& text) override;
+    // Shows the two first steps over the empty channel tree, "Try the demo"
+    // and "Add a receiver", or takes them away.
+    void ShowFirstSteps(bool shown);
+    QPushButton* TryDemoButton() const { return m_tryDemo; }
+    QPushButton* AddReceiverButton() const { return m_addReceiver; }
 
     // Builds the menu bar anew in the current language, replacing the old one.
     void CreateMenus();
@@ -141,6 +149,9 @@ signals:
     void cycleLanguageRequested();
     void aboutWindowRequested();
     void deviceListRequested();
+    // "Try the demo" and "Add a receiver", the buttons or the "?" entries.
+    void demoRequested();
+    void addReceiverRequested();
     // The user chose another line of the receiver selector (choosing the line
     // already chosen is no choice), or an edit changed the chosen receiver.
     void receiverChosen(int index);
@@ -203,6 +214,8 @@ private:
     QPushButton* m_connect = nullptr;
     QPushButton* m_edit = nullptr;
     QPushButton* m_load = nullptr;
+    QPushButton* m_tryDemo = nullptr;
+    QPushButton* m_addReceiver = nullptr;
     std::array<QLabel*, 4> m_values {};
     std::array<QProgressBar*, 4> m_bars {};
     QTreeView* m_tree = nullptr;

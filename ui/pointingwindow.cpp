@@ -2,6 +2,7 @@
 
 #include "core/geocoordinate.h"
 #include "core/worldcities.h"
+#include "measure/satelliteverdicttext.h"
 #include "ui/controls.h"
 #include "ui/skewpicture.h"
 
@@ -10,7 +11,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -117,11 +120,16 @@ PointingWindow::PointingWindow(QWidget* parent)
 
     m_problems = WrappedLabel(this);
     m_problems->setStyleSheet(QStringLiteral("color: #b00000"));
+    m_move = WrappedLabel(this);
+    m_move->setObjectName(QStringLiteral("pointingMove"));
+    m_move->setStyleSheet(QStringLiteral("background: #b41e1e; color: white; padding: 4px"));
+    m_move->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_placeBox);
     layout->addWidget(m_dishBox);
     layout->addWidget(m_resultBox);
+    layout->addWidget(m_move);
     layout->addWidget(m_problems);
     layout->addStretch();
     setMinimumWidth(520);
@@ -282,6 +290,13 @@ void PointingWindow::Recompute()
     m_fromReceiver->setVisible(
         fromReceiver || (m_satellite->text().trimmed().isEmpty() && m_receiverSatellite));
 
+    // The move from the received satellite, at the place as typed now.
+    SatelliteVerdict verdict = m_verdict;
+    verdict.Place = input.Place;
+    const bool wrong = verdict.Kind == SatelliteVerdictKind::Wrong;
+    m_move->setText(wrong ? SatelliteVerdictText(verdict, CurrentLanguage()) : QString());
+    m_move->setVisible(wrong);
+
     const PointingSummary summary
         = SummarizePointingAt(input, m_now.value_or(QDateTime::currentDateTime()), m_zone);
     const QList<PointingLine> lines = PointingLines(summary);
@@ -299,6 +314,42 @@ void PointingWindow::Recompute()
         if (QLabel* value = ResultValue(line.Label))
             value->setText(line.Value);
     }
+    GrowToFit();
+}
+
+void PointingWindow::ShowSatelliteVerdict(const SatelliteVerdict& verdict)
+{
+    m_verdict = verdict;
+    Recompute();
+}
+
+void PointingWindow::GrowToFit()
+{
+    // The form of figures gives a wrapped line the height it needs at some
+    // other width, and a window does not follow the height its lines need:
+    // a longer line (the skew's words, a time by this computer's clock) would
+    // be cut. Each value asks for its height at the width it has, and the
+    // window grows with them.
+    QLayout* layout = this->layout();
+    if (!layout || !isVisible())
+        return;
+    for (const auto& [key, labels] : m_results)
+        labels.second->setMinimumHeight(0);
+    layout->activate(); // the values' widths at this window's width
+    for (const auto& [key, labels] : m_results)
+        labels.second->setMinimumHeight(labels.second->heightForWidth(labels.second->width()));
+    layout->activate();
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width()) : 0;
+    if (needed > height())
+        resize(width(), needed);
+}
+
+void PointingWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Once the layout has given the values their new width.
+    QMetaObject::invokeMethod(
+        this, [this] { GrowToFit(); }, Qt::QueuedConnection);
 }
 
 void PointingWindow::UserChanged()

@@ -4,6 +4,7 @@
 #include "core/orbitalposition.h"
 #include "i18n/texts.h"
 #include "measure/pointingsummary.h"
+#include "measure/satelliteverdict.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -48,6 +49,12 @@ public:
     // fills the satellite field while the user has not typed one there.
     void SetReceiverSatellite(std::optional<OrbitalPosition> position);
 
+    // The satellite check's verdict: on a wrong satellite the window also
+    // says how to move the dish to the wanted one, for the hands at this
+    // window's place.
+    void ShowSatelliteVerdict(const SatelliteVerdict& verdict);
+    QLabel* MoveText() const { return m_move; }
+
     // The figures are for noon of `day` on a computer whose clock is in
     // `zone`: now in the system's time zone unless set (tests and screenshots
     // fix them).
@@ -56,6 +63,7 @@ public:
     void Relabel();
     // Reads the fields and shows the figures.
     void Recompute();
+    void GrowToFit();
 
     QLineEdit* LatitudeField() const { return m_latitude; }
     QLineEdit* LongitudeField() const { return m_longitude; }
@@ -78,6 +86,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     PointingInput ReadFields(QStringList* problems) const;
@@ -102,6 +111,8 @@ private:
     QWidget* m_figures = nullptr;
     std::map<TextKey, std::pair<QLabel*, QLabel*>> m_results; // label, value
     QLabel* m_words = nullptr;
+    QLabel* m_move = nullptr;
+    SatelliteVerdict m_verdict;
     QLabel* m_problems = nullptr;
     SkewPicture* m_skewPicture = nullptr;
     std::optional<OrbitalPosition> m_receiverSatellite;

@@ -4,6 +4,7 @@
 #include "ui/aboutwindow.h"
 #include "ui/alignmentwindow.h"
 #include "ui/controls.h"
+#include "ui/demodishwindow.h"
 #include "ui/devicelistwindow.h"
 #include "ui/installationreportwindow.h"
 #include "ui/mainwindow.h"
@@ -66,8 +67,10 @@ void WindowManager::ApplyLanguage(const QString& language)
         m_pointing->Relabel();
     if (m_report)
         m_report->Relabel();
+    if (m_demoDish)
+        m_demoDish->Relabel();
     m_main.CreateMenus();
-    m_main.SetStatusText(Text(TextLanguage) + QStringLiteral(": ") + language);
+    m_main.SetStatusText(Text(TextLanguage) + QStringLiteral(": ") + LanguageDisplayName(language));
 }
 
 void WindowManager::CycleLanguage()
@@ -107,6 +110,13 @@ void WindowManager::OpenAlignmentWindow()
             [this] { m_main.HandleMenuEvent(MainWindow::SpeechMuteEntry); });
         connect(m_alignment, &AlignmentWindow::toneToggleRequested, this,
             [this] { m_main.ToneAction()->trigger(); });
+        // The tone's button follows the Audio menu, whoever changed it.
+        const auto showTone = [this] {
+            const Options options = m_main.CurrentOptions();
+            m_alignment->ShowTone(options.Tone, options.ToneStyle);
+        };
+        connect(&m_main, &MainWindow::audioOptionsChanged, m_alignment, showTone);
+        showTone();
         connect(m_alignment, &AlignmentWindow::checkSatelliteRequested, this,
             &WindowManager::checkSatelliteRequested);
         connect(m_alignment, &AlignmentWindow::escapePressed, this, &WindowManager::alignmentEscapePressed);
@@ -133,6 +143,8 @@ void WindowManager::ShowSatelliteVerdict(const SatelliteVerdict& verdict)
 {
     if (m_alignment)
         m_alignment->ShowSatelliteVerdict(verdict);
+    if (m_pointing)
+        m_pointing->ShowSatelliteVerdict(verdict);
 }
 
 void WindowManager::OpenPointingWindow()
@@ -141,6 +153,8 @@ void WindowManager::OpenPointingWindow()
         m_pointing = new PointingWindow(&m_main);
         m_pointing->SetReceiverSatellite(m_receiverSatellite);
         m_pointing->SetFields(m_main.CurrentOptions());
+        if (m_tracker)
+            m_pointing->ShowSatelliteVerdict(m_tracker->Satellite());
         connect(m_pointing, &PointingWindow::cycleLanguageRequested, this, &WindowManager::CycleLanguage);
         // The settings follow the fields at once, as the menu's options do;
         // the file is written when the program ends.
@@ -194,6 +208,20 @@ void WindowManager::SetReceiverSatellite(std::optional<OrbitalPosition> position
 PointingInput WindowManager::CurrentPointingInput() const
 {
     return PointingInputFrom(m_main.CurrentOptions(), m_receiverSatellite);
+}
+
+DemoDishWindow& WindowManager::DemoDish()
+{
+    if (!m_demoDish)
+        m_demoDish = new DemoDishWindow(&m_main);
+    return *m_demoDish;
+}
+
+void WindowManager::OpenAddReceiverForm()
+{
+    m_devices.SelectRow(-1);
+    m_devices.ClearDeviceForm();
+    ShowDeviceListWindow();
 }
 
 void WindowManager::ShowDeviceListWindow()

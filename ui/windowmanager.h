@@ -16,6 +16,7 @@ namespace vantora {
 class AboutWindow;
 class AlignmentTracker;
 class AlignmentWindow;
+class DemoDishWindow;
 class DeviceListWindow;
 class InstallationReportWindow;
 class MainWindow;
@@ -74,7 +75,7 @@ public:
     void SetReceiverSatellite(std::optional<OrbitalPosition> position);
     // What the pointing figures are made from now: the settings' place,
     // declination and offset, the typed satellite or the receiver's.
-    PointingInput CurrentPointingInput() const;
+    PointingInput CurrentPointingInput() const override;
 
     // Shows `report` in the installation check's report window (built on
     // first use, replacing the report it showed) in front.
@@ -82,9 +83,14 @@ public:
     // The report window, or null before the first report.
     InstallationReportWindow* InstallationReportWin() const;
 
+    // The demo dish's window, built on first use; shown by its Present.
+    DemoDishWindow& DemoDish();
+
     // Shows the device list window above the main window; its form is reset
     // first when no line of its list is selected.
     void ShowDeviceListWindow();
+    // The device list window, its form emptied for a new receiver.
+    void OpenAddReceiverForm() override;
 
     void FollowReceiverChoice(int index) override;
 
@@ -108,6 +114,7 @@ private:
     QPointer<AlignmentWindow> m_alignment;
     QPointer<PointingWindow> m_pointing;
     QPointer<InstallationReportWindow> m_report;
+    QPointer<DemoDishWindow> m_demoDish;
     std::optional<OrbitalPosition> m_receiverSatellite;
 };
 

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "measure/pointingsummary.h"
 #include "measure/satelliteverdict.h"
+#include "views/receiversetupview.h"
 
 namespace vantora {
 
 // What concerns more than one window, as the application asks for it (the
-// window manager). UI thread only.
-class WindowsView
+// window manager), and the first receiver's set-up. UI thread only.
+class WindowsView : public ReceiverSetupView
 {
 public:
-    virtual ~WindowsView() = default;
-
     // The satellite check's verdict in the alignment view, once it is built
     // (a view built later takes it from the tracker).
     virtual void ShowSatelliteVerdict(const SatelliteVerdict& verdict) = 0;
@@ -18,6 +18,8 @@ public:
     // is cleared and the device list follows. Part of the application's
     // change of receiver.
     virtual void FollowReceiverChoice(int index) = 0;
+    // What the pointing figures are made from now (the place among them).
+    virtual PointingInput CurrentPointingInput() const = 0;
 };
 
 } // namespace vantora

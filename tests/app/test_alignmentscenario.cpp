@@ -252,8 +252,9 @@ void TestAlignmentScenario::satelliteVerdictShownEverywhereOnce()
     wrong.Stream.PatTransportStreamId = 1077;
     wrong.Stream.TransportStreamId = 1077;
     wrong.Stream.OriginalNetworkId = 133;
-    const QString line
-        = QStringLiteral("Wrong satellite: this is 23.5°E \u2013 turn west, 19.2°E lies 4.3° further west");
+    const QString line = QStringLiteral(
+        "Wrong satellite: this is 23.5°E \u2013 turn west, 19.2°E lies 4.3° further west: seen "
+        "from behind: right north of the equator, left south of it");
     const std::size_t before = m_app->Alignment().Log().Entries().size();
     m_app->SatelliteDisplay()->Show(wrong);
     QCOMPARE(m_view->SatelliteText()->text(), line);
@@ -267,6 +268,19 @@ void TestAlignmentScenario::satelliteVerdictShownEverywhereOnce()
     QCOMPARE(logged.Satellite, SatelliteVerdictKind::Wrong);
     QCOMPARE(logged.ReceivedTsid, std::optional<std::uint16_t>(1077));
     QCOMPARE(logged.ReceivedOnid, std::optional<std::uint16_t>(133));
+
+    // With the place the pointing window knows, the move is the hands' own,
+    // in the view and in the status bar alike.
+    Options berlin = main.CurrentOptions();
+    berlin.Latitude = 52.52;
+    berlin.Longitude = 13.405;
+    main.SetOptions(berlin);
+    m_app->SatelliteDisplay()->Show(wrong);
+    const QString hands
+        = QStringLiteral("Wrong satellite: this is 23.5°E \u2013 towards 19.2°E, seen from behind "
+                         "the dish: turn right by about 5°, tilt up by about 0.5°");
+    QCOMPARE(m_view->SatelliteText()->text(), hands);
+    QCOMPARE(main.StatusText().trimmed(), hands);
 
     // Another receiver: the verdict was about the previous one's dish.
     const std::size_t atSwitch = m_app->Alignment().Log().Entries().size();

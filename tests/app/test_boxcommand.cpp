@@ -45,8 +45,8 @@ const char SimBoxInfo[] = "Model Name:    \tSIM-4K Twin\n"
                           "Service Name:  \tErste Welle HD\n"
                           "\nIP Address:    \t127.0.0.1\n";
 
-const char ShutdownQuestion[]
-    = "Box shutdown ?\r\n\r\nThen no connection is possible,\r\n the box must be started suburb !";
+const char ShutdownQuestion[] = "Shut the box down ?\r\n\r\nAfterwards no connection is possible,\r\nthe box "
+                                "must be switched on where it stands !";
 
 enum class Unreachable { Forbidden, Refused, AddressInvalid };
 

@@ -122,7 +122,7 @@ private:
 
 const QString ServiceReference = QStringLiteral("1:0:19:283D:3FB:1:C00000:0:0:0:");
 
-const QString DemoCount = QStringLiteral("12 items in the bouqetlist");
+const QString DemoCount = QStringLiteral("12 items in the bouquet list");
 
 } // namespace
 
@@ -209,7 +209,7 @@ void TestChannels::failedLoadsLeaveTheTreeEmpty_data()
     QTest::newRow("malformed XML") << receiversim::FaultMode::Malformed
                                    << "Bouquetlist: Received XML file is faulty !   (7)"
                                    << "none";
-    QTest::newRow("empty answer") << receiversim::FaultMode::Empty << "0 items in the bouqetlist"
+    QTest::newRow("empty answer") << receiversim::FaultMode::Empty << "0 items in the bouquet list"
                                   << "streaming";
     // The request's own error stays readable instead of a count of 0.
     QTest::newRow("connection closed") << receiversim::FaultMode::Close << "Error: 52"
@@ -316,7 +316,7 @@ void TestChannels::zapOrStream_data()
     const QString vlc = QStringLiteral("/usr/bin/vlc");
     const QString zapped = QStringLiteral("Current Channel: Erste Welle HD");
     const QString starting = QStringLiteral("Starting VLC >>> Erste Welle HD");
-    const QString missing = QStringLiteral("VLC path and streaming port must be set ! (Profiles)");
+    const QString missing = QStringLiteral("VLC path and streaming port must be set ! (Device list)");
     // clang-format off
     QTest::newRow("zap: service")             << "zap" << false << "service" << vlc << "8001" << true << false << zapped;
     QTest::newRow("zap + single tuner")       << "zap" << true << "service" << vlc << "8001" << true << false << zapped;

@@ -79,6 +79,7 @@ private slots:
     void fieldsAreStoredAndReadBack();
     void cityPickerFillsThePlace();
     void languageSwitchRelabels();
+    void wrongSatelliteIsAMoveForTheHands();
 };
 
 void TestPointingWindow::valuesFollowTheFields()
@@ -359,6 +360,44 @@ void TestPointingWindow::languageSwitchRelabels()
     QAction* entry = w.main.menuBar()->findChild<QAction*>(MenuItemName(MainWindow::PointingEntry));
     QVERIFY(entry);
     QCOMPARE(entry->text(), QStringLiteral("Satellit anpeilen …"));
+}
+
+// On a wrong satellite the window tells the move to the wanted one for the
+// hands, at the place typed there now.
+void TestPointingWindow::wrongSatelliteIsAMoveForTheHands()
+{
+    Windows w;
+    PointingWindow* window = OpenPointing(w);
+    QVERIFY(window);
+    QVERIFY(!window->MoveText()->isVisibleTo(window));
+    SatelliteVerdict wrong;
+    wrong.Kind = SatelliteVerdictKind::Wrong;
+    wrong.Reason = NotCheckedReason::None;
+    wrong.Received = OrbitalPosition { 235 };
+    wrong.Wanted = OrbitalPosition { 192 };
+    wrong.TurnEast = -4.3;
+    w.manager.ShowSatelliteVerdict(wrong);
+    QVERIFY(window->MoveText()->isVisibleTo(window));
+    // No place yet: the hand on either side of the equator.
+    QVERIFY2(
+        window->MoveText()->text().endsWith(QStringLiteral("right north of the equator, left south of it")),
+        qPrintable(window->MoveText()->text()));
+    // From Sydney both lie below the horizon: the hand of its hemisphere.
+    Type(window->LatitudeField(), QStringLiteral("-33.87"));
+    Type(window->LongitudeField(), QStringLiteral("151.21"));
+    QVERIFY2(window->MoveText()->text().endsWith(QStringLiteral(": to your left, seen from behind the dish")),
+        qPrintable(window->MoveText()->text()));
+    Type(window->LatitudeField(), QStringLiteral("52.52"));
+    Type(window->LongitudeField(), QStringLiteral("13.405"));
+    QCOMPARE(window->MoveText()->text(),
+        QStringLiteral(
+            "Wrong satellite: this is 23.5°E \u2013 towards 19.2°E, seen from behind the dish: turn "
+            "right by about 5°, tilt up by about 0.5°"));
+    SatelliteVerdict right;
+    right.Kind = SatelliteVerdictKind::Right;
+    right.Reason = NotCheckedReason::None;
+    w.manager.ShowSatelliteVerdict(right);
+    QVERIFY(!window->MoveText()->isVisibleTo(window));
 }
 
 QTEST_MAIN(TestPointingWindow)

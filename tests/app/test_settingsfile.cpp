@@ -1,6 +1,7 @@
 #include "app/settingsfile.h"
 #include "core/appinfo.h"
 #include "core/devicelistedit.h"
+#include "i18n/systemlanguage.h"
 #include "i18n/texts.h"
 
 #include <QDir>
@@ -531,11 +532,14 @@ void TestSettingsFile::savedLanguageChoosesTheTexts()
 void TestSettingsFile::absentFileGivesDefaults()
 {
     QTemporaryDir dir;
-    LoadTexts(QStringLiteral("English"));
+    // A first start speaks the system's language (the table of locales is
+    // test_firststart's); the other defaults are those of an empty file.
+    const QString system = SystemLanguage();
+    LoadTexts(system == QLatin1String("Turkish") ? QStringLiteral("English") : QStringLiteral("Turkish"));
     const SettingsContent content = LoadSettings(dir.filePath(QStringLiteral("missing.ini")));
-    QCOMPARE(DescribeMain(content.settings), QStringLiteral("Deutsch|3|3|0||0"));
+    QCOMPARE(DescribeMain(content.settings), system + QStringLiteral("|3|3|0||0"));
     QVERIFY(content.devices.isEmpty());
-    QCOMPARE(CurrentLanguage(), QStringLiteral("Deutsch"));
+    QCOMPARE(CurrentLanguage(), system);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing.ini"))));
 }
 

@@ -22,6 +22,7 @@ private slots:
     void placeholdersAlikeInEveryLanguage();
     void unknownLanguageChangesNothing_data();
     void unknownLanguageChangesNothing();
+    void languagesAreShownInThemselves();
     void cycleVisitsAllFourAndReturns();
     void wordingOfAnotherLanguage();
     void readableWhileLanguageSwitches();
@@ -42,12 +43,12 @@ void TestTexts::wording_data()
     row("Deutsch", TextConnect, QStringLiteral("Verbinden"));
     row("Spanish", TextConnect, QStringLiteral("Conectar"));
     row("Turkish", TextConnect, QStringLiteral("Bağlan"));
-    row("Turkish", TextStop, QStringLiteral("Durdurmak"));
+    row("Turkish", TextStop, QStringLiteral("Durdur"));
     row("English", TextNotReachable, QStringLiteral(" not reachable !"));
     row("Deutsch", TextNotReachable, QStringLiteral(" ist nicht erreichbar !"));
     row("English", TextCurrentChannel, QStringLiteral("Current Channel: "));
-    row("Spanish", TextCurrentChannel, QStringLiteral("Estación actual:"));
-    row("Spanish", TextGeneral, QStringLiteral("En general "));
+    row("Spanish", TextCurrentChannel, QStringLiteral("Canal actual: "));
+    row("Spanish", TextGeneral, QStringLiteral("General"));
     row("English", TextUpdateServerUnavailable, QStringLiteral("Updateserver is not available    :-("));
     row("Deutsch", TextUpdateServerUnavailable, QStringLiteral("Updateserver ist nicht erreichbar :-("));
     row("Turkish", TextUpdateServerUnavailable, QStringLiteral("Güncelleme sunucusu kullanılamıyor    :-("));
@@ -56,12 +57,13 @@ void TestTexts::wording_data()
     row("English", TextStandbySwitchOnQuestion,
         QStringLiteral("Receiver in standby mode, should it be turned on?"));
     row("Deutsch", TextUserTip, QStringLiteral("Benutzername (Optional)"));
-    row("Turkish", TextSave, QStringLiteral("Save"));
+    row("Turkish", TextSave, QStringLiteral("Kaydet"));
     row("English", TextShutdownQuestion,
-        QStringLiteral(
-            "Box shutdown ?\r\n\r\nThen no connection is possible,\r\n the box must be started suburb !"));
+        QStringLiteral("Shut the box down ?\r\n\r\nAfterwards no connection is possible,\r\nthe box must be "
+                       "switched on where it "
+                       "stands !"));
     row("English", TextAboutText,
-        QStringLiteral("A tool for setting the SAT mirror, with an Enigma2 receiver.\r\n"
+        QStringLiteral("A tool for aligning a satellite dish with an Enigma2 receiver.\r\n"
                        "More information in the online help."));
     row("English", TextHotkeys1,
         QStringLiteral("[F01]\tHelp\r\n[F02]\tZap\r\n[F03]\tStreaming\r\n[F04]\tZap & streaming\r\n"
@@ -139,6 +141,9 @@ void TestTexts::unknownLanguageChangesNothing_data()
     QTest::newRow("wrong case") << QStringLiteral("turkish");
     QTest::newRow("trailing blank") << QStringLiteral("English ");
     QTest::newRow("other") << QStringLiteral("Français");
+    // The names shown to the user are not what the settings file stores.
+    QTest::newRow("shown name") << QStringLiteral("Español");
+    QTest::newRow("shown Turkish name") << QStringLiteral("Türkçe");
 }
 
 void TestTexts::unknownLanguageChangesNothing()
@@ -147,9 +152,18 @@ void TestTexts::unknownLanguageChangesNothing()
     LoadTexts(QStringLiteral("Spanish"));
     LoadTexts(name);
     QCOMPARE(CurrentLanguage(), QStringLiteral("Spanish"));
-    QCOMPARE(Text(TextLoad), QStringLiteral("Tienda"));
+    QCOMPARE(Text(TextLoad), QStringLiteral("Cargar"));
     QVERIFY(!IsKnownLanguage(name));
     QVERIFY(NextLanguage(name).isEmpty());
+}
+
+void TestTexts::languagesAreShownInThemselves()
+{
+    QStringList shown;
+    for (const char* name : LanguageNames)
+        shown << LanguageDisplayName(QLatin1String(name));
+    QCOMPARE(shown, (QStringList { "Deutsch", "English", "Español", "Türkçe" }));
+    QCOMPARE(LanguageDisplayName(QStringLiteral("spanish")), QStringLiteral("spanish"));
 }
 
 void TestTexts::cycleVisitsAllFourAndReturns()

@@ -478,7 +478,8 @@ void TestAlignmentTracker::eventWords_data()
     QTest::newRow("German wrong satellite")
         << "Deutsch"
         << AlignmentEvent { AlignmentEvent::Kind::WrongSatellite, {}, SatelliteOf(QStringLiteral("W")) }
-        << "Falscher Satellit, nach Westen drehen"
+        << "Falscher Satellit, nach Westen drehen, von hinten gesehen: nördlich des Äquators rechts, südlich "
+           "links"
         << "de";
     QTest::newRow("Spanish right satellite")
         << "Spanish"

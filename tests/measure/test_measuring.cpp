@@ -19,11 +19,13 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -646,12 +648,19 @@ void TestMeasuring::playbackIsRefused()
 
 void TestMeasuring::connectWithoutReceiver()
 {
+    // Nothing to choose from: the form for the first receiver opens at once,
+    // and the status bar says what to enter there.
     StartApplication(false);
-    BoxAnswerer answer(QMessageBox::Ok);
+    DeviceListWindow& devices = *m_app->DeviceListWin();
+    devices.NameField()->setText(QStringLiteral("left over"));
+    QVERIFY(!devices.isVisible());
     ClickConnect();
-    QVERIFY(answer.Answered());
-    QCOMPARE(answer.Text(), Text(TextChooseEntry));
-    QCOMPARE(Main().StatusText(), QStringLiteral("  ") + Text(TextChooseEntry));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(Main().StatusText(), QStringLiteral("  ") + Text(TextNoReceiverYet));
+    QTRY_VERIFY(devices.isVisible());
+    QCOMPARE(devices.SelectedRow(), -1);
+    QCOMPARE(devices.NameField()->text(), QString());
+    QCOMPARE(devices.WebPortBox()->value(), 80);
     QCOMPARE(Shared().MeasureRunning.load(), 0);
     QCOMPARE(Caption(), Text(TextConnect));
 }

@@ -92,26 +92,64 @@ void TestSatelliteVerdictText::words_data()
     // The neighbour: the wanted one lies west of what the dish receives.
     QTest::newRow("wrong, turn west")
         << english << Wrong(At(235), astra, -4.3)
-        << QStringLiteral("Wrong satellite: this is 23.5°E \u2013 turn west, 19.2°E lies 4.3° further west")
-        << "Wrong satellite, turn west"
+        << QStringLiteral(
+               "Wrong satellite: this is 23.5°E \u2013 turn west, 19.2°E lies 4.3° further west: seen "
+               "from behind: right north of the equator, left south of it")
+        << "Wrong satellite, turn west, seen from behind: right north of the equator, left south of it"
         << "wrong";
     QTest::newRow("wrong, turn east, German")
         << "Deutsch" << Wrong(At(130), astra, 6.2)
         << QStringLiteral(
-               "Falscher Satellit: das ist 13.0°E \u2013 nach Osten drehen, 19.2°E liegt 6.2° weiter östlich")
-        << "Falscher Satellit, nach Osten drehen"
+               "Falscher Satellit: das ist 13.0°E \u2013 nach Osten drehen, 19.2°E liegt 6.2° weiter "
+               "östlich: von hinten gesehen: nördlich des Äquators links, südlich rechts")
+        << "Falscher Satellit, nach Osten drehen, von hinten gesehen: nördlich des Äquators links, südlich "
+           "rechts"
         << "wrong";
     // Without the check's arc the positions give it, the short way round.
     QTest::newRow("wrong, arc from the positions, across 180°")
         << "Spanish" << Wrong(At(1790), At(-1780), std::nullopt)
         << QStringLiteral("Satélite equivocado: este es 179.0°E \u2013 gire hacia el este, 178.0°W está "
-                          "3.0° más al este")
-        << "Satélite equivocado, gire hacia el este"
+                          "3.0° más al este: visto desde detrás: a la izquierda al norte del ecuador, a la "
+                          "derecha al sur")
+        << "Satélite equivocado, gire hacia el este, visto desde detrás: a la izquierda al norte del "
+           "ecuador, a "
+           "la derecha al sur"
         << "wrong";
     QTest::newRow("wrong, Turkish, west")
         << "Turkish" << Wrong(At(235), astra, -4.3)
-        << QStringLiteral("Yanlış uydu: bu 23.5°E \u2013 batıya çevirin, 19.2°E 4.3° daha batıda")
-        << QStringLiteral("Yanlış uydu, batıya çevirin") << "wrong";
+        << QStringLiteral("Yanlış uydu: bu 23.5°E \u2013 batıya çevirin, 19.2°E 4.3° daha batıda: arkadan "
+                          "bakınca: ekvatorun kuzeyinde sağa, güneyinde sola")
+        << QStringLiteral(
+               "Yanlış uydu, batıya çevirin, arkadan bakınca: ekvatorun kuzeyinde sağa, güneyinde sola")
+        << "wrong";
+    // With the place the pointing window knows: the hands' move, turn and tilt.
+    SatelliteVerdict inBerlin = Wrong(At(235), astra, -4.3);
+    inBerlin.Place = GeoPlace { 52.52, 13.40 };
+    QTest::newRow("wrong, Berlin: right and up")
+        << english << inBerlin
+        << QStringLiteral("Wrong satellite: this is 23.5°E \u2013 towards 19.2°E, seen from behind the dish: "
+                          "turn right by about 5°, tilt up by about 0.5°")
+        << "Wrong satellite, turn right by about 5°, tilt up by about 0.5°"
+        << "wrong";
+    SatelliteVerdict inSydney = Wrong(At(1560), At(1600), 4.0);
+    inSydney.Place = GeoPlace { -33.87, 151.21 };
+    QTest::newRow("wrong, Sydney: right and down, German")
+        << "Deutsch" << inSydney
+        << QStringLiteral(
+               "Falscher Satellit: das ist 156.0°E \u2013 zu 160.0°E, von hinten gesehen: um etwa 7° "
+               "nach rechts drehen, um etwa 0.8° nach unten kippen")
+        << "Falscher Satellit, um etwa 7° nach rechts drehen, um etwa 0.8° nach unten kippen"
+        << "wrong";
+    // The wanted satellite below this place's horizon: the hemisphere's hand.
+    SatelliteVerdict belowHorizon = Wrong(At(235), At(-1000), -123.5);
+    belowHorizon.Place = GeoPlace { 52.52, 13.40 };
+    QTest::newRow("wrong, wanted one below the horizon")
+        << english << belowHorizon
+        << QStringLiteral(
+               "Wrong satellite: this is 23.5°E \u2013 turn west, 100.0°W lies 123.5° further west: "
+               "to your right, seen from behind the dish")
+        << "Wrong satellite, turn west, to your right, seen from behind the dish"
+        << "wrong";
     QTest::newRow("wrong, received not placed (no channel list)")
         << english << Wrong(std::nullopt, astra, std::nullopt) << "Wrong satellite: this is not 19.2°E"
         << "Wrong satellite"

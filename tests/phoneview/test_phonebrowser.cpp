@@ -3,9 +3,9 @@
 // substitute receiver's dish, plays the tone, and keeps updating through a
 // flood of bad requests. Its screenshots are those of the documentation.
 #include "app/application.h"
-#include "app/satellitecheck.h"
 #include "app/moduleloader.h"
 #include "app/phoneviewcontrol.h"
+#include "app/satellitecheck.h"
 #include "app/satelliteverdictdisplay.h"
 #include "core/sharedstate.h"
 #include "devtools.h"
@@ -250,6 +250,12 @@ void TestPhoneBrowser::phoneFollowsTheDish()
     QVERIFY(Text(portrait, "best").startsWith(QStringLiteral("Best: 12.5 dB (")));
     QVERIFY(m_browser->Evaluate(portrait, QLatin1String(FitsScreen)).toBool());
     QVERIFY(m_browser->Evaluate(portrait, QLatin1String(DigitContrast)).toDouble() >= 7.0);
+    // The graph has a scale: whole decibels around a steady value, at least
+    // two of them, with labelled lines, so that noise does not fill the box.
+    QVERIFY(m_browser->WaitFor(portrait,
+        QStringLiteral("graphScale !== null && graphScale.ticks.length >= 2"
+                       " && graphScale.high - graphScale.low >= 2 && Number.isInteger(graphScale.low)"
+                       " && graphScale.low <= 12.5 && graphScale.high >= 12.5")));
 
     // The satellite check's verdict: a line of its own, words as the program
     // has them, gone again when the verdict is taken back. The lock brought a
@@ -270,7 +276,8 @@ void TestPhoneBrowser::phoneFollowsTheDish()
     QVERIFY(m_browser->WaitFor(portrait,
         QStringLiteral(
             "document.getElementById('satellite').textContent === 'Wrong satellite: this is 23.5\u00b0E "
-            "\u2013 turn west, 19.2\u00b0E lies 4.3\u00b0 further west'")));
+            "\u2013 turn west, 19.2\u00b0E lies 4.3\u00b0 further west: seen from behind: right north of the "
+            "equator, left south of it'")));
     QCOMPARE(m_browser->Evaluate(portrait, QStringLiteral("document.getElementById('satellite').className"))
                  .toString(),
         QStringLiteral("wrong"));

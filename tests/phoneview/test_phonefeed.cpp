@@ -208,7 +208,8 @@ void TestPhoneFeed::satelliteLineInTheProgramsLanguage()
     LoadTexts(QStringLiteral("English"));
     QCOMPARE(event.value("satellite").toString(),
         QStringLiteral(
-            "Satélite equivocado: este es 23.5°E – gire hacia el oeste, 19.2°E está 4.3° más al oeste"));
+            "Satélite equivocado: este es 23.5°E – gire hacia el oeste, 19.2°E está 4.3° más al oeste: visto "
+            "desde detrás: a la derecha al norte del ecuador, a la izquierda al sur"));
     QCOMPARE(event.value("satelliteState").toString(), QStringLiteral("wrong"));
 
     SatelliteVerdict refused;

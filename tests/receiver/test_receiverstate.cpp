@@ -32,6 +32,7 @@ enum class Situation {
     NotHttp,
     AddressInvalid,
     ServerError,
+    NotFound,
     ForbiddenPlanet,
     StandbyAnswerNo,
     StandbyAnswerYes,
@@ -161,6 +162,11 @@ void TestReceiverState::probeDecisions_data()
     QTest::newRow("server error page with a channel")
         << Reply(ReplyKind::HttpError, Subservices("1:0:1", "X"), 500) << notAsked << true
         << ProbeVerdict::HttpError << "";
+    QTest::newRow("not found: no web interface") << Reply(ReplyKind::HttpError, "<html>Not Found</html>", 404)
+                                                 << notAsked << true << ProbeVerdict::NoWebInterface << "";
+    QTest::newRow("another server's start page")
+        << Reply(ReplyKind::Ok, "<!DOCTYPE html><HTML><title>Router</title></HTML>") << on << true
+        << ProbeVerdict::NoWebInterface << "";
     QTest::newRow("address invalid") << Reply(ReplyKind::AddressInvalid, {}, 3) << notAsked << true
                                      << ProbeVerdict::AddressInvalid << "";
 }
@@ -216,6 +222,11 @@ void TestReceiverState::evaluateResult_data()
         << English << Situation::AddressInvalid << true << "Address is not valid !" << stop << noQuestion;
     QTest::newRow("en: server error")
         << English << Situation::ServerError << true << "Error: 500" << stop << noQuestion;
+    QTest::newRow("en: no web interface at this address")
+        << English << Situation::NotFound << true
+        << "This address answers, but not as an Enigma2 receiver's web interface. Check the address and the "
+           "web port.   (404)"
+        << stop << noQuestion;
     QTest::newRow("en: channel named Forbidden Planet")
         << English << Situation::ForbiddenPlanet << true << "Current Channel: Forbidden Planet" << go
         << noQuestion;
@@ -237,7 +248,7 @@ void TestReceiverState::evaluateResult_data()
         << "401: Nicht autorisiert. Überprüfe Benutzer und Kennwort." << stop << noQuestion;
     QTest::newRow("de: forbidden") << German << Situation::Forbidden << true << "403: Zugriff verweigert."
                                    << stop << noQuestion;
-    QTest::newRow("de: refused (7)") << German << Situation::Refused << true << "Verbindungs Timeout !   (7)"
+    QTest::newRow("de: refused (7)") << German << Situation::Refused << true << "Verbindungs-Timeout !   (7)"
                                      << stop << noQuestion;
     QTest::newRow("de: empty reply (52)")
         << German << Situation::ClosesWithoutAnswer << true
@@ -301,6 +312,11 @@ void TestReceiverState::evaluateResult()
     case Situation::ServerError:
         fault.Mode = FaultMode::Status;
         fault.Status = 500;
+        sim->SetFault(fault);
+        break;
+    case Situation::NotFound:
+        fault.Mode = FaultMode::Status;
+        fault.Status = 404;
         sim->SetFault(fault);
         break;
     case Situation::ForbiddenPlanet:

@@ -148,8 +148,9 @@ int main(int argc, char** argv)
         Report("key for the shell", state);
     }
     if (state == "running") {
+        // As bash and dash do: a job that runs already is given the terminal
+        // but no SIGCONT.
         Foreground(g_job);
-        kill(-g_job, SIGCONT);
         for (int i = 0; i < 1000 && Echoes(); ++i)
             poll(nullptr, 0, 10);
         Report("fg", Settle());

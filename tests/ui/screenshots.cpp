@@ -120,6 +120,7 @@ int main(int argc, char** argv)
     wrong.Wanted = OrbitalPosition { 192 };
     wrong.Received = OrbitalPosition { 235 };
     wrong.TurnEast = ArcEastward(*wrong.Received, *wrong.Wanted);
+    wrong.Place = GeoPlace { 52.52, 13.405 }; // Berlin: the move told for the hands
     tracker.SetSatelliteVerdict(wrong);
     windows.ShowSatelliteVerdict(wrong);
     QApplication::processEvents();

@@ -389,7 +389,9 @@ void TestAlignmentWindow::satelliteLineShowsTheVerdict_data()
                            << QStringLiteral("Right satellite: 19.2°E") << QColor(20, 120, 50);
     QTest::newRow("wrong")
         << SatelliteOf(Kind::Wrong, NotCheckedReason::None)
-        << QStringLiteral("Wrong satellite: this is 23.5°E – turn west, 19.2°E lies 4.3° further west")
+        << QStringLiteral(
+               "Wrong satellite: this is 23.5°E – turn west, 19.2°E lies 4.3° further west: seen from "
+               "behind: right north of the equator, left south of it")
         << QColor(180, 30, 30);
     QTest::newRow("not checked") << SatelliteOf(Kind::NotChecked, NotCheckedReason::StreamRefused)
                                  << QStringLiteral("Satellite not checked: the receiver refused the stream")

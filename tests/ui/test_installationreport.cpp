@@ -1,3 +1,4 @@
+#include "core/savefolder.h"
 #include "i18n/texts.h"
 #include "measure/alignmenttracker.h"
 #include "measure/installationreporttext.h"
@@ -274,7 +275,11 @@ void TestInstallationReport::windowSavesPdfAndCsv()
     QTest::mouseClick(window.SavePdfButton(), Qt::LeftButton);
     QTest::mouseClick(window.SaveCsvButton(), Qt::LeftButton);
 
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The test's home has no documents folder: the requester starts at home,
+    // not in the working directory.
+    const QString documents = DefaultSaveFolder();
+    QVERIFY(documents == QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+        || documents == QDir::homePath());
     QCOMPARE(w.view.FileRequests(),
         QStringList(
             { "Save PDF …|" + QDir(documents).filePath("vantora-check-2026-12-13-1015.pdf") + "|PDF (*.pdf)",

@@ -341,9 +341,22 @@ void TestWindows::menuStructure()
         "  33*",
         "  32*",
         "  0",
+        "  122",
+        "  123",
+        "  0",
         "  102*",
     };
     QCOMPARE(layout, expected);
+    // The entries with a function key name it after a tab, where menus show
+    // keys; no entry binds one (the window's shortcuts do).
+    QStringList keys;
+    for (QAction* action : m_w->main.menuBar()->findChildren<QAction*>())
+        if (action->text().contains(QLatin1Char('\t')))
+            keys << action->objectName().mid(4) + QLatin1Char('=')
+                    + action->text().section(QLatin1Char('\t'), 1);
+    keys.sort();
+    QCOMPARE(
+        keys, (QStringList { "100=F5", "102=F1", "104=F11", "110=F7", "52=F8", "8=F12", "94=F10", "95=F9" }));
     QCOMPARE(MenuItem(m_w->main, 73)->text(), QStringLiteral("100"));
     QCOMPARE(MenuItem(m_w->main, 33)->text(), QStringLiteral("Support"));
 }
@@ -429,7 +442,7 @@ void TestWindows::audioEntriesKeepTheirState()
     QCOMPARE(main.ToneModeAction(ToneMode::HotterColder), MenuItem(main, 111));
     QCOMPARE(main.ToneModeAction(ToneMode::Pitch), MenuItem(main, 112));
     QCOMPARE(main.SpeakEventsAction(), MenuItem(main, 113));
-    const QStringList english { "Tone", "Hotter/colder", "Pitch", "Speak events" };
+    const QStringList english { "Tone\tF7", "Hotter/colder", "Pitch", "Speak events" };
     for (int id = 110; id <= 113; ++id) {
         QCOMPARE(MenuItem(main, id)->text(), english[id - 110]);
         QVERIFY(MenuItem(main, id)->isCheckable());
@@ -456,7 +469,7 @@ void TestWindows::audioEntriesKeepTheirState()
     // A language switch builds the menus anew; the new entries keep the state.
     MenuItem(main, 96)->trigger();
     QCOMPARE(main.ToneAction(), MenuItem(main, 110));
-    const QStringList german { "Ton", QStringLiteral("Wärmer/kälter"), QStringLiteral("Tonhöhe"),
+    const QStringList german { "Ton\tF7", QStringLiteral("Wärmer/kälter"), QStringLiteral("Tonhöhe"),
         "Ereignisse ansagen" };
     for (int id = 110; id <= 113; ++id)
         QCOMPARE(MenuItem(main, id)->text(), german[id - 110]);
@@ -618,17 +631,17 @@ void TestWindows::languageSwitchRelabels_data()
                              << "Device list"
                              << "Add device data to device list"
                              << "Information";
-    QTest::newRow("Spanish") << 98 << "Idioma: Spanish"
+    QTest::newRow("Spanish") << 98 << "Idioma: Español"
                              << "Conectar"
-                             << "Cambiar canales"
+                             << "Cambiar de canal"
                              << "Opciones"
                              << "Ajustes"
                              << "Lista de dispositivos"
-                             << "Agregar datos del dispositivo a la lista de dispositivos"
+                             << "Añadir los datos del dispositivo a la lista de dispositivos"
                              << "Información";
-    QTest::newRow("Turkish") << 99 << "Dil: Turkish"
+    QTest::newRow("Turkish") << 99 << "Dil: Türkçe"
                              << "Bağlan"
-                             << "Kanalları değiştir"
+                             << "Kanal değiştir"
                              << "Seçenekler"
                              << "Ayarlar"
                              << "Cihaz listesi"
@@ -659,7 +672,7 @@ void TestWindows::languageSwitchRelabels()
     QCOMPARE(main.ConnectButton()->text(), connect);
     QCOMPARE(main.ZapOption()->toolTip(), zapTip);
     QCOMPARE(main.menuBar()->actions().first()->text(), optionsMenu);
-    QCOMPARE(MenuItem(main, 100)->text(), settingsItem);
+    QCOMPARE(MenuItem(main, 100)->text(), settingsItem + QStringLiteral("\tF5"));
     QCOMPARE(m_w->devices.windowTitle(), deviceTitle);
     QCOMPARE(FindControl(&m_w->devices, 9)->toolTip(), addTip);
     QCOMPARE(qobject_cast<QGroupBox*>(FindControl(m_w->manager.About(), 27))->title(), informationFrame);
@@ -667,7 +680,7 @@ void TestWindows::languageSwitchRelabels()
     // What never changes with the language.
     QCOMPARE(main.menuBar()->actions().last()->text(), QStringLiteral("?"));
     QCOMPARE(MenuItem(main, 33)->text(), QStringLiteral("Support"));
-    QCOMPARE(MenuItem(main, 98)->text(), QStringLiteral("Spanish"));
+    QCOMPARE(MenuItem(main, 98)->text(), QStringLiteral("Español"));
     QCOMPARE(MenuItem(main, 66)->text(), QStringLiteral("30"));
     QCOMPARE(qobject_cast<QLabel*>(FindControl(main.Content(), 88))->text(), QStringLiteral("SNR"));
     QCOMPARE(
@@ -694,7 +707,7 @@ void TestWindows::f6CyclesInEveryWindow()
         statuses << main.StatusText();
     }
     QCOMPARE(statuses,
-        (QStringList { "  Language: English", "  Idioma: Spanish", "  Dil: Turkish", "  Sprache: Deutsch" }));
+        (QStringList { "  Language: English", "  Idioma: Español", "  Dil: Türkçe", "  Sprache: Deutsch" }));
     QCOMPARE(CurrentLanguage(), QStringLiteral("Deutsch"));
 
     Activate(&m_w->devices);
@@ -707,7 +720,7 @@ void TestWindows::f6CyclesInEveryWindow()
     Activate(about);
     QTest::keyClick(about, Qt::Key_F6);
     QCOMPARE(CurrentLanguage(), QStringLiteral("Spanish"));
-    QCOMPARE(qobject_cast<QLabel*>(FindControl(about, 87))->text(), QStringLiteral("Donación"));
+    QCOMPARE(qobject_cast<QLabel*>(FindControl(about, 87))->text(), QStringLiteral("Donar"));
     QCOMPARE(main.ConnectButton()->text(), QStringLiteral("Conectar"));
 
     m_w->manager.OpenAlignmentWindow();
@@ -717,7 +730,7 @@ void TestWindows::f6CyclesInEveryWindow()
     QCOMPARE(CurrentLanguage(), QStringLiteral("Turkish"));
     QCOMPARE(alignment->windowTitle(), QStringLiteral("Vantora \u2013 Hizalama görünümü"));
     QCOMPARE(alignment->VerdictText()->text(), QStringLiteral("Ölçüm yok – Bağlan düğmesine basın"));
-    QCOMPARE(MenuItem(main, 104)->text(), QStringLiteral("Hizalama görünümü"));
+    QCOMPARE(MenuItem(main, 104)->text(), QStringLiteral("Hizalama görünümü\tF11"));
 }
 
 // F11 and the Options entry open the one alignment view, named after the
@@ -736,7 +749,7 @@ void TestWindows::alignmentViewOpensOnce()
     DeviceList list { Profile("Hall"), Profile("Roof") };
     const AppSettings settings { QStringLiteral("English"), 5, 1, 4, QString(), 0 };
     ApplySettingsToWindows(main, m_w->devices, settings, list);
-    QCOMPARE(MenuItem(main, 104)->text(), QStringLiteral("Alignment view"));
+    QCOMPARE(MenuItem(main, 104)->text(), QStringLiteral("Alignment view\tF11"));
     QVERIFY(!m_w->manager.Alignment());
 
     auto open = [&] {

@@ -2,13 +2,15 @@
 // and for tests that want it in a process of its own.
 //
 //   receiver-sim [--port N] [--stream-port N] [--https] [--auth basic|digest|forbidden --user U --pass P]
-//                [--drift] [--seed N] [--noise] [--keys] [--skew DEGREES]
+//                [--drift] [--seed N] [--noise] [--keys] [--stdin-keys] [--skew DEGREES]
 //                [--lnb ok|highbanddead|horizontaldead|verticaldead]
 //                [--bouquets N --services M] [--fault MODE [--fault-path P]]
 //
 // Prints the web port on its first line and "stream N", the stream port, on
 // its second, and serves until its standard input closes.
 // --keys turns the dish with the arrow keys of the terminal it runs in.
+// --stdin-keys takes the same keys from standard input, for a program that
+// runs it as its demo, and answers each with a line "dish AZIMUTH ELEVATION STEP".
 
 #include "dishkeys.h"
 #include "dishterminal.h"
@@ -34,7 +36,7 @@ int Usage(const char* problem)
         "receiver-sim: %s\n"
         "usage: receiver-sim [--port N] [--stream-port N] [--https] [--auth basic|digest|forbidden]\n"
         "                    [--user U] [--pass P]\n"
-        "                    [--drift] [--seed N] [--noise] [--keys] [--skew DEGREES]\n"
+        "                    [--drift] [--seed N] [--noise] [--keys] [--stdin-keys] [--skew DEGREES]\n"
         "                    [--lnb ok|highbanddead|horizontaldead|verticaldead]\n"
         "                    [--bouquets N] [--services M] [--fault MODE] [--fault-path P]\n",
         problem);
@@ -53,9 +55,10 @@ std::string DishLine(const receiversim::ReceiverSim& sim, double step)
 // Serves until standard input closes (end of file, or the parent going away),
 // so a crashed test leaves no server behind; meanwhile the terminal's keys,
 // if there is one, turn the dish.
-void Serve(receiversim::ReceiverSim& sim, const receiversim::DishTerminal* terminal)
+void Serve(receiversim::ReceiverSim& sim, const receiversim::DishTerminal* terminal, bool stdinKeys)
 {
     receiversim::DishKeys keys;
+    receiversim::DishKeys pipedKeys;
     if (terminal)
         terminal->Write("Demo dish: arrow keys turn it (left/right azimuth, up/down elevation), "
                         "- finer and + coarser steps; in Vantora press Connect, F11 and F7.\n");
@@ -68,10 +71,18 @@ void Serve(receiversim::ReceiverSim& sim, const receiversim::DishTerminal* termi
         pollfd watched[3]
             = { { STDIN_FILENO, POLLIN, 0 }, { keysNow ? terminal->Descriptor() : -1, POLLIN, 0 },
                   { terminal ? terminal->WakeDescriptor() : -1, POLLIN, 0 } };
-        if (poll(watched, 3, -1) < 0) {
+        // "fg" of a job that runs in the background gives it the terminal
+        // without a signal: while in the background, look now and then.
+        const int timeout = !terminalGone && !keysNow ? 250 : -1;
+        const int ready = poll(watched, 3, timeout);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             return;
+        }
+        if (ready == 0) {
+            terminal->Recheck();
+            continue;
         }
         if (watched[2].revents)
             terminal->TakeWakeUps();
@@ -79,6 +90,14 @@ void Serve(receiversim::ReceiverSim& sim, const receiversim::DishTerminal* termi
             const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
             if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
                 return;
+            if (stdinKeys && got > 0) {
+                for (const receiversim::KeyTurn& turn :
+                    pipedKeys.Feed(std::string_view(buffer, std::size_t(got))))
+                    sim.TurnDish(turn.Azimuth, turn.Elevation);
+                const receiversim::DishModel dish = sim.Dish();
+                std::printf("dish %.2f %.2f %.2f\n", dish.Azimuth(), dish.Elevation(), pipedKeys.Step());
+                std::fflush(stdout);
+            }
         }
         if (watched[1].revents) {
             const ssize_t got = read(watched[1].fd, buffer, sizeof buffer);
@@ -105,6 +124,7 @@ int main(int argc, char** argv)
     // Each run a new dish, unless a seed asks for a known one.
     options.Seed = std::random_device()();
     bool keys = false;
+    bool stdinKeys = false;
     double skew = 0;
     receiversim::LnbFault lnb = receiversim::LnbFault::None;
     for (int i = 1; i < argc; ++i) {
@@ -118,6 +138,8 @@ int main(int argc, char** argv)
             options.Noise = true;
         } else if (arg == "--keys") {
             keys = true;
+        } else if (arg == "--stdin-keys") {
+            stdinKeys = true;
         } else if (arg == "--port" || arg == "--stream-port" || arg == "--user" || arg == "--pass"
             || arg == "--auth" || arg == "--bouquets" || arg == "--services" || arg == "--fault"
             || arg == "--fault-path" || arg == "--seed" || arg == "--skew" || arg == "--lnb") {
@@ -186,10 +208,10 @@ int main(int argc, char** argv)
 
     if (keys) {
         receiversim::DishTerminal terminal;
-        Serve(sim, terminal.IsOpen() ? &terminal : nullptr);
+        Serve(sim, terminal.IsOpen() ? &terminal : nullptr, stdinKeys);
         terminal.Write("\n");
     } else {
-        Serve(sim, nullptr);
+        Serve(sim, nullptr, stdinKeys);
     }
     sim.Stop();
     return 0;
