@@ -517,8 +517,9 @@ SettingsContent SettingsFile::Load()
         m_problem = TextSettingsUnrecognised;
     if (!IsKnownLanguage(content.settings.Language))
         content.settings.Language = QStringLiteral("Deutsch");
-    // A first start speaks the user's language; a file once written keeps its own.
-    if (bytes && bytes->isEmpty() && !QFileInfo::exists(m_path))
+    // A first start, or a run without a settings file, speaks the user's
+    // language; a file once written keeps its own.
+    if (m_refused || (bytes && bytes->isEmpty() && !QFileInfo::exists(m_path)))
         content.settings.Language = SystemLanguage();
     LoadTexts(content.settings.Language);
     return content;
